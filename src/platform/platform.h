@@ -1,0 +1,69 @@
+// The one seam between ZAVTOK and the operating system: the database file, standard output,
+// standard error, the terminal and the run's signals. Nothing else in ZAVTOK calls the system;
+// tests and the fuzzer hand the run an in-memory Platform with fault switches instead.
+#ifndef ZAVTOK_PLATFORM_PLATFORM_H_
+#define ZAVTOK_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zavtok {
+
+// Every operation that can fail answers 0 for success or the system's error number (errno).
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens the named existing file for reading only and stores its handle in *handle.
+  // A directory does not open (EISDIR).
+  virtual int OpenForReading(const char* name, int* handle) = 0;
+
+  // Reads up to `capacity` bytes into `buffer` and stores the count in *count: 0 at the end of the
+  // file. An interrupted read is retried, never reported.
+  virtual int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) = 0;
+
+  // Stores the size in bytes of the open file in *size, from the file system, without reading.
+  virtual int FileSize(int handle, int64_t* size) = 0;
+
+  // Releases the handle.
+  virtual int Close(int handle) = 0;
+
+  // Writes all `size` bytes to standard output, in order, and stores in *written how many were
+  // taken; *written is less than `size` only when the answer is non-zero. Partial and interrupted
+  // writes are continued, never reported. When standard output is a terminal, the bytes are shown
+  // as their code page 437 glyphs (control bytes but CR, LF, BEL and BS included).
+  virtual int WriteOutput(const unsigned char* data, size_t size, size_t* written) = 0;
+
+  // True when standard output is a character device (a terminal, /dev/null, /dev/full), false for
+  // a regular file, a pipe, a socket or a closed standard output.
+  virtual bool OutputIsCharacterDevice() = 0;
+
+  // Writes one line of text to standard error; any failure there is ignored, as there is no
+  // place left to report it.
+  virtual void WriteErrorLine(std::string_view text) = 0;
+
+  // True when standard input and standard output are not the same open file.
+  virtual bool StandardHandlesDiffer() = 0;
+
+  // Clears the terminal on standard output and puts its cursor in the top-left corner.
+  virtual void ClearTerminal() = 0;
+
+  // Discards whatever has been typed ahead on the terminal of standard input.
+  virtual void DiscardTypedInput() = 0;
+
+  // Installs the run's signal hooks: the interrupt key sets the break-pending flag, a request to
+  // terminate sets the terminate flag. RestoreSignalHooks puts back what was there before.
+  virtual void InstallSignalHooks() = 0;
+  virtual void RestoreSignalHooks() = 0;
+
+  // Answers whether the interrupt key was pressed since the last call, and clears the flag.
+  virtual bool TakeBreakPending() = 0;
+
+  // True once the run has been asked to terminate (SIGTERM, SIGHUP).
+  virtual bool TerminateRequested() = 0;
+};
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_PLATFORM_PLATFORM_H_

@@ -1,0 +1,63 @@
+// The console channel: the one output of the run. Owns the output buffer until EndRun, chooses
+// once where the report goes (the terminal it owns, or standard output as plain bytes), carries
+// the break check and ends the run. It never reads standard input.
+#ifndef ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
+#define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "textio/run_state.h"
+
+namespace zavtok {
+
+// The bytes collected before they are handed to standard output in one write.
+inline constexpr size_t kOutputBufferSize = 64 * 1024;
+
+// The name under which a failed write of the report is reported.
+inline constexpr char kStandardOutputName[] = "standard output";
+
+enum class ChannelMode { Console, StandardOutput };
+
+class ConsoleChannel {
+ public:
+  // `buffer_size` must be at least 1; the bytes that reach standard output do not depend on it.
+  ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size = kOutputBufferSize);
+
+  // Chooses the mode for the whole run; in Console mode clears the terminal. Call once, first.
+  void Start();
+
+  // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
+  // while the run is halted.
+  void Write(std::string_view text);
+
+  // Appends CR LF, then emits the buffer when each line is to be shown at once. Dropped while the
+  // run is halted.
+  void EndLine();
+
+  // Ends the run: emits what the buffer holds, removes the signal hooks, names a pending failure
+  // on standard error, and answers the exit status: `status`, or 1 after a file or output
+  // failure, or 255 after an interrupt.
+  int EndRun(int status);
+
+  ChannelMode mode() const { return mode_; }
+
+ private:
+  void Append(const char* data, size_t size);
+  void Emit();
+  void BreakCheck();
+
+  Platform& platform_;
+  RunState& state_;
+  ChannelMode mode_ = ChannelMode::StandardOutput;
+  bool flush_each_line_ = false;
+  std::unique_ptr<unsigned char[]> buffer_;
+  size_t buffer_size_;
+  size_t fill_ = 0;
+};
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_

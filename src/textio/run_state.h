@@ -1,0 +1,50 @@
+// How the run is ending, shared by the line reader and the console channel: the pending file or
+// output failure and the interrupt. Once either is recorded, input reports its end and every
+// report write is dropped, so the run unwinds by itself; nothing clears it again.
+#ifndef ZAVTOK_TEXTIO_RUN_STATE_H_
+#define ZAVTOK_TEXTIO_RUN_STATE_H_
+
+namespace zavtok {
+
+// The exit statuses of a run.
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusIoFailure = 1;
+inline constexpr int kStatusInterrupted = 255;
+
+class RunState {
+ public:
+  // Records a failed file or output operation on `subject` (a name that outlives the run, such as
+  // "QUARVEL.TXT" or "standard output") with the system's error number. The first failure is the
+  // one reported at the end; later ones change nothing.
+  void SetPendingIoError(const char* subject, int error) {
+    if (pending_error_ != 0) return;
+    pending_subject_ = subject;
+    pending_error_ = error != 0 ? error : -1;
+  }
+
+  // Records that the run was interrupted: it ends with status 255.
+  void SetInterrupted() { interrupted_ = true; }
+
+  // True once the run is ending early, for either reason.
+  bool Halted() const { return pending_error_ != 0 || interrupted_; }
+
+  bool HasPendingIoError() const { return pending_error_ != 0; }
+  const char* pending_subject() const { return pending_subject_; }
+  int pending_error() const { return pending_error_; }
+  bool interrupted() const { return interrupted_; }
+
+  // The status the run ends with: an interrupt outranks a failure.
+  int ExitStatus() const {
+    if (interrupted_) return kStatusInterrupted;
+    return pending_error_ != 0 ? kStatusIoFailure : kStatusDone;
+  }
+
+ private:
+  const char* pending_subject_ = "";
+  int pending_error_ = 0;
+  bool interrupted_ = false;
+};
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_TEXTIO_RUN_STATE_H_

@@ -1,0 +1,187 @@
+#include "checker/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checker/number_text.h"
+#include "checker/report_fixture.h"
+
+namespace zavtok {
+namespace {
+
+TEST(ClassifyLineTest, FirstByteDecidesCaseSensitively) {
+  struct Case {
+    std::string line;
+    EntryKind kind;
+  };
+  const Case cases[] = {
+      {"", EntryKind::Blank},          {";", EntryKind::Comment},     {"; x", EntryKind::Comment},
+      {"V", EntryKind::Vendor},        {"D\tx", EntryKind::Device},   {"O", EntryKind::Oem},
+      {"S", EntryKind::Subsys},        {"R", EntryKind::Rev},         {"X", EntryKind::XCode},
+      {"v", EntryKind::Unknown},       {"d", EntryKind::Unknown},     {"1", EntryKind::Unknown},
+      {" V", EntryKind::Unknown},      {"\tV", EntryKind::Unknown},   {"Q", EntryKind::Unknown},
+      {std::string(1, '\0'), EntryKind::Unknown},                     {"\xD6", EntryKind::Unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
+}
+
+TEST_F(ReportTest, WholeRunOfFiftyFourBytes) {
+  Database(DosLines({";comment", "V\t1A2B\tname", "D\t0001\tname", "D\t0001\tname", "", "Q"}));
+  ASSERT_EQ(platform_.files[kDatabaseName].size(), 54u);
+  EXPECT_EQ(Run(), kStatusDone);
+  const std::string expected =
+      DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.1Kb", "",
+                "DEVICE 0001, (Vendor 1A2B) duplicated", "Unknown line   : Q", "",
+                "Found and checked 3 entries", "", "Vendors       : 1", "Devices       : 2",
+                "OEM IDs       : 0", "Subsystem IDs : 0", "Revision IDs  : 0", "X Codes       : 0",
+                "", "Comment Lines : 1", "Blank Lines   : 1"});
+  EXPECT_EQ(platform_.output, expected);
+  EXPECT_EQ(platform_.errors, "");
+}
+
+TEST_F(ReportTest, EmptyDatabaseHasTwoEmptyLinesBeforeTheSummary) {
+  Database("");
+  EXPECT_EQ(Run(), kStatusDone);
+  EXPECT_EQ(platform_.output, ExpectedReport("  0.0", {}, {}));
+}
+
+TEST_F(ReportTest, CountsEveryKindAndKeepsUnknownLinesOutOfTheTotal) {
+  Database(DosLines({"V\t0001\tv", "D\t0001\td", "O\t0001\to", "S\t0001\ts", "R\t01\tr",
+                     "X\t00000001\tx", "X\t00000002\tx", ";", "", "", "v lower", "\tindented",
+                     "    ", "V"}) +
+           "S\t0002\tlast line without its end");
+  EXPECT_EQ(Run(), kStatusDone);
+  const auto size = static_cast<int64_t>(platform_.files[kDatabaseName].size());
+  EXPECT_EQ(platform_.output,
+            ExpectedReport(KilobyteText(size).View(),
+                           {"Unknown line   : v lower", "Unknown line   : \tindented",
+                            "Unknown line   :     ", "Vendor Entry Error : V",
+                            "VENDOR  out of order"},
+                           {2, 1, 1, 2, 1, 2, 1, 2}));
+}
+
+TEST_F(ReportTest, UnknownLineShowsAtMostFiftyTwoBytesUnchanged) {
+  const std::string exact(52, 'q');
+  const std::string odd = std::string("q\0\t\x1B[2J\xFF", 8) + std::string(60, 'r');
+  Database(DosLines({exact, exact + "TAIL", odd}));
+  Run();
+  EXPECT_EQ(Diagnostics(), (std::vector<std::string>{"Unknown line   : " + exact,
+                                                     "Unknown line   : " + exact,
+                                                     "Unknown line   : " + odd.substr(0, 52)}));
+}
+
+TEST_F(ReportTest, CtrlZEndsTheDatabase) {
+  Database(DosLines({"V\t0001\tv"}) + "\x1A" + DosLines({"V\t0001\tv", "Q"}));
+  Run();
+  EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
+  EXPECT_NE(platform_.output.find("Vendors       : 1\r\n"), std::string::npos);
+}
+
+TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
+  std::string database;
+  for (int i = 0; i < 40; ++i) database += DosLines({"V\t0001\tsame vendor again", "Q"});
+  Database(database);
+  Run();
+  const std::string expected = platform_.output;
+  for (size_t block : {1, 2, 3, 127, 128, 129}) {
+    for (size_t buffer : {1, 2, 3, 127, 128, 129}) {
+      platform_ = MemoryPlatform();
+      Database(database);
+      EXPECT_EQ(Run({block, buffer}), kStatusDone);
+      EXPECT_EQ(platform_.output, expected) << "block " << block << ", buffer " << buffer;
+    }
+  }
+}
+
+TEST_F(ReportTest, DatabaseThatCannotBeOpenedLeavesTheBannerAlone) {
+  struct Case {
+    bool present;
+    int open_error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, 0, "zavtok: QUARVEL.TXT: No such file or directory\n"},
+      {true, EACCES, "zavtok: QUARVEL.TXT: Permission denied\n"},
+      {true, EISDIR, "zavtok: QUARVEL.TXT: Is a directory\n"},
+      {true, EMFILE, "zavtok: QUARVEL.TXT: Too many open files\n"},
+  };
+  for (const Case& c : cases) {
+    platform_ = MemoryPlatform();
+    if (c.present) Database(DosLines({"V\t0001\tv"}));
+    platform_.open_error = c.open_error;
+    EXPECT_EQ(Run(), kStatusIoFailure);
+    EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", ""}));
+    EXPECT_EQ(platform_.errors, c.message);
+    EXPECT_EQ(platform_.reads, 0);
+  }
+}
+
+TEST_F(ReportTest, FailedSizeQueryLeavesTheBannerAloneAndClosesTheDatabase) {
+  Database(DosLines({"V\t0001\tv"}));
+  platform_.size_error = EIO;
+  EXPECT_EQ(Run(), kStatusIoFailure);
+  EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", ""}));
+  EXPECT_EQ(platform_.open_handles, 0);
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+}
+
+// A read that fails ends the input: the lines before it are reported, the line in progress is
+// counted but draws nothing, and no summary follows.
+TEST_F(ReportTest, FailedReadKeepsWhatCameBefore) {
+  // Lines at bytes 0-9, 10-35 (its diagnostic is "VENDOR 0001 out of order"), 36-39, 40-43.
+  const std::string database = DosLines({"V\t0002\tv", "V\t0001\tfirst diagnostic", "Q1", "Q2"});
+  const std::string head = DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.0Kb", ""});
+  struct Case {
+    size_t block;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {16, head},                                          // fails inside the second line
+      {18, head + DosLines({"VENDOR 0001 out of order"})},  // fails right after it
+  };
+  for (const Case& c : cases) {
+    platform_ = MemoryPlatform();
+    Database(database);
+    platform_.fail_read = 2;
+    EXPECT_EQ(Run({c.block, kOutputBufferSize}), kStatusIoFailure);
+    EXPECT_EQ(platform_.output, c.expected) << "block " << c.block;
+    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+    EXPECT_EQ(platform_.open_handles, 0);
+  }
+}
+
+// Closing comes before the summary, so a failed close cuts the report there.
+TEST_F(ReportTest, FailedCloseDropsTheSummary) {
+  Database("");
+  platform_.close_error = EIO;
+  EXPECT_EQ(Run(), kStatusIoFailure);
+  EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.0Kb", ""}));
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+}
+
+// Whichever emission fails, the report is the faultless one cut there.
+TEST_F(ReportTest, FailedWriteCutsTheReportAtEveryEmission) {
+  std::string database;
+  for (int i = 0; i < 30; ++i) database += DosLines({"V\t0001\tsame", "Q"});
+  Database(database);
+  platform_.output_is_character_device = true;
+  Run();
+  const std::string whole = platform_.output;
+  const int emissions = platform_.writes;
+  for (int failing = 0; failing < emissions; ++failing) {
+    platform_ = MemoryPlatform();
+    Database(database);
+    platform_.output_is_character_device = true;
+    platform_.fail_write = failing;
+    platform_.write_taken = 3;
+    EXPECT_EQ(Run(), kStatusIoFailure);
+    EXPECT_EQ(platform_.writes, failing + 1);
+    EXPECT_EQ(whole.compare(0, platform_.output.size(), platform_.output), 0);
+    EXPECT_EQ(platform_.errors, "zavtok: standard output: No space left on device\n");
+    EXPECT_EQ(platform_.open_handles, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zavtok

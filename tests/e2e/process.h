@@ -1,0 +1,55 @@
+// Runs the built zavtok as a user would: in a directory of its own, with its standard handles set
+// by the test, and gives back its exit status, standard output and standard error.
+#ifndef ZAVTOK_TESTS_E2E_PROCESS_H_
+#define ZAVTOK_TESTS_E2E_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace zavtok {
+
+// Where a standard handle of the child goes.
+struct Handle {
+  enum Kind { kClosed, kPath, kPipe } kind;
+  std::string path;  // for kPath
+};
+
+inline Handle Closed() { return {Handle::kClosed, ""}; }
+inline Handle Path(std::string path) { return {Handle::kPath, std::move(path)}; }
+inline Handle Pipe() { return {Handle::kPipe, ""}; }
+
+struct Launch {
+  std::string directory;
+  Handle input = Path("/dev/null");
+  Handle output = Pipe();
+  std::vector<std::string> arguments;
+  // Standard output is a pipe whose reading end is closed before the child starts.
+  bool reader_gone = false;
+};
+
+struct Outcome {
+  int status;      // the exit status, or 128 plus the signal that ended the child
+  std::string output;  // what came through the pipe, for Pipe()
+  std::string errors;  // standard error
+};
+
+Outcome RunProgram(const std::string& program, const Launch& launch);
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_TESTS_E2E_PROCESS_H_

@@ -1,0 +1,143 @@
+// The built program, run in a scratch directory with its handles set by each test: the exact
+// report bytes, standard error and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "e2e/process.h"
+
+namespace zavtok {
+namespace {
+
+const std::string kBanner = "ZAVTOK Version 0.02\xE1\r\n\r\n";
+
+// A database with a fault of each kind of byte the format allows, and the report it draws.
+const std::string kDatabase = std::string("; every byte the format allows\r\n") +
+                              "V\t0001\tname\r\n" + std::string("Q\0\tx\r\n", 6) +
+                              "D\t0001\tna\xE9me\r\n" + "D\t0001\tlone CR ends the line\r" +
+                              "V\t0002\tlone LF\nstays in the line\r\n" + "\r\n" +
+                              std::string(300, 'x') + "\r\n" + "V\t0003\tlast\r\n\x1A" +
+                              "V\t0001\tafter Ctrl-Z, never read\r\n";
+
+const std::string kReport = kBanner +
+    "QUARVEL.TXT   :   0.5Kb\r\n\r\n" +
+    std::string("Unknown line   : Q\0\tx\r\n", 23) +
+    "DEVICE 0001, (Vendor 0001) duplicated\r\n"
+    "Unknown line   : " + std::string(52, 'x') + "\r\n"
+    "\r\n"
+    "Found and checked 5 entries\r\n"
+    "\r\n"
+    "Vendors       : 3\r\n"
+    "Devices       : 2\r\n"
+    "OEM IDs       : 0\r\n"
+    "Subsystem IDs : 0\r\n"
+    "Revision IDs  : 0\r\n"
+    "X Codes       : 0\r\n"
+    "\r\n"
+    "Comment Lines : 1\r\n"
+    "Blank Lines   : 1\r\n";
+
+class ZavtokTest : public ::testing::Test {
+ protected:
+  Outcome Run(Launch launch) {
+    launch.directory = directory_.path();
+    return RunProgram(ZAVTOK_BINARY, launch);
+  }
+
+  ScratchDirectory directory_;
+};
+
+TEST_F(ZavtokTest, ReportThroughAPipeIsExact) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  const Outcome outcome = Run({});
+  EXPECT_EQ(outcome.output, kReport);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ZavtokTest, ReportInAFileIsExactAndArgumentsAreIgnored) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.output = Path(directory_ / "report.txt");
+  launch.arguments = {"--help", "OTHER.TXT"};
+  const Outcome outcome = Run(launch);
+  EXPECT_EQ(ReadFile(directory_ / "report.txt"), kReport);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ZavtokTest, DatabaseTheUserMayOnlyReadIsCheckedNormally) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  ASSERT_EQ(chmod((directory_ / "QUARVEL.TXT").c_str(), 0444), 0);
+  const Outcome outcome = Run({});
+  EXPECT_EQ(outcome.output, kReport);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ZavtokTest, DatabaseThatDoesNotOpenLeavesTheBannerAndNamesTheReason) {
+  struct Case {
+    bool directory;
+    const char* errors;
+  };
+  for (const Case& c : {Case{false, "zavtok: QUARVEL.TXT: No such file or directory\n"},
+                        Case{true, "zavtok: QUARVEL.TXT: Is a directory\n"}}) {
+    ScratchDirectory scratch;
+    if (c.directory) {
+      ASSERT_EQ(mkdir((scratch / "QUARVEL.TXT").c_str(), 0755), 0);
+    }
+    Launch launch;
+    launch.directory = scratch.path();
+    const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+    EXPECT_EQ(outcome.output, kBanner);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(ZavtokTest, OutputThatFailsIsNamedWithStatusOne) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  struct Case {
+    Handle output;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {Path("/dev/full"), "zavtok: standard output: No space left on device\n"},
+      {Closed(), "zavtok: standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    Launch launch;
+    launch.output = c.output;
+    const Outcome outcome = Run(launch);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(ZavtokTest, NullDeviceTakesTheReportLineByLine) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.output = Path("/dev/null");
+  const Outcome outcome = Run(launch);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ZavtokTest, ReaderThatWentAwayEndsTheRunBySigpipe) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.reader_gone = true;
+  EXPECT_EQ(Run(launch).status, 128 + SIGPIPE);
+}
+
+TEST_F(ZavtokTest, ClosedInputChangesNothing) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.input = Closed();
+  const Outcome outcome = Run(launch);
+  EXPECT_EQ(outcome.output, kReport);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
+}  // namespace zavtok

@@ -1,0 +1,70 @@
+#include "platform/memory_platform.h"
+
+#include <algorithm>
+
+namespace zavtok {
+
+namespace {
+constexpr int kHandle = 3;
+}
+
+int MemoryPlatform::OpenForReading(const char* name, int* handle) {
+  if (open_error != 0) return open_error;
+  const auto file = files.find(name);
+  if (file == files.end()) return ENOENT;
+  open_file_ = &file->second;
+  position_ = 0;
+  ++open_handles;
+  *handle = kHandle;
+  return 0;
+}
+
+int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
+  *count = 0;
+  if (handle != kHandle || open_file_ == nullptr) return EBADF;
+  if (reads++ == fail_read) return read_error;
+  const size_t size = std::min({capacity, read_limit, open_file_->size() - position_});
+  std::copy_n(open_file_->data() + position_, size, buffer);
+  position_ += size;
+  *count = size;
+  return 0;
+}
+
+int MemoryPlatform::FileSize(int handle, int64_t* size) {
+  if (handle != kHandle || open_file_ == nullptr) return EBADF;
+  if (size_error != 0) return size_error;
+  *size = static_cast<int64_t>(open_file_->size());
+  return 0;
+}
+
+int MemoryPlatform::Close(int handle) {
+  if (handle != kHandle || open_file_ == nullptr) return EBADF;
+  open_file_ = nullptr;
+  --open_handles;
+  return close_error;
+}
+
+int MemoryPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {
+  const bool fails = writes++ == fail_write;
+  *written = fails ? std::min(size, write_taken) : size;
+  output.append(reinterpret_cast<const char*>(data), *written);
+  return fails ? write_error : 0;
+}
+
+void MemoryPlatform::WriteErrorLine(std::string_view text) {
+  errors.append(text);
+  errors.push_back('\n');
+}
+
+bool MemoryPlatform::TakeBreakPending() {
+  if (break_after_write < 0 || break_taken_ || writes < break_after_write) return false;
+  break_taken_ = true;
+  return true;
+}
+
+bool MemoryPlatform::TerminateRequested() {
+  return (terminate_after_read >= 0 && reads >= terminate_after_read) ||
+         (terminate_after_write >= 0 && writes >= terminate_after_write);
+}
+
+}  // namespace zavtok

@@ -1,0 +1,71 @@
+// An in-memory Platform for tests and the fuzzer: files are strings, standard output and standard
+// error are strings, and switches make any open, size query, read or write fail.
+#ifndef ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
+#define ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zavtok {
+
+class MemoryPlatform final : public Platform {
+ public:
+  // The files of the current directory, by name.
+  std::map<std::string, std::string> files;
+
+  // Fault switches. A count says which call fails: 0 the first, 1 the second; -1 none.
+  int open_error = 0;         // every open fails with this error
+  int size_error = 0;         // every size query fails with this error
+  int close_error = 0;        // every close fails with this error
+  int fail_read = -1;         // this read fails with read_error
+  int read_error = EIO;
+  size_t read_limit = SIZE_MAX;  // no read hands over more bytes than this
+  int fail_write = -1;        // this write takes write_taken bytes, then fails with write_error
+  int write_error = ENOSPC;
+  size_t write_taken = 0;
+  int terminate_after_read = -1;   // terminate is requested once this many reads are done
+  int terminate_after_write = -1;  // likewise after this many writes
+  int break_after_write = -1;      // the interrupt key is pressed once this many writes are done
+
+  // How standard input and output look.
+  bool output_is_character_device = false;
+  bool handles_differ = true;
+
+  // What the run did.
+  std::string output;
+  std::string errors;
+  int reads = 0;
+  int writes = 0;
+  int open_handles = 0;
+  int clears = 0;
+  int discards = 0;
+  bool hooks_installed = false;
+
+  int OpenForReading(const char* name, int* handle) override;
+  int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
+  int FileSize(int handle, int64_t* size) override;
+  int Close(int handle) override;
+  int WriteOutput(const unsigned char* data, size_t size, size_t* written) override;
+  bool OutputIsCharacterDevice() override { return output_is_character_device; }
+  void WriteErrorLine(std::string_view text) override;
+  bool StandardHandlesDiffer() override { return handles_differ; }
+  void ClearTerminal() override { ++clears; }
+  void DiscardTypedInput() override { ++discards; }
+  void InstallSignalHooks() override { hooks_installed = true; }
+  void RestoreSignalHooks() override { hooks_installed = false; }
+  bool TakeBreakPending() override;
+  bool TerminateRequested() override;
+
+ private:
+  const std::string* open_file_ = nullptr;
+  size_t position_ = 0;
+  bool break_taken_ = false;
+};
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_

@@ -1,0 +1,130 @@
+#include "textio/console_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_platform.h"
+
+namespace zavtok {
+namespace {
+
+const size_t kBufferSizes[] = {1, 2, 3, 5, 127, 128, 129, kOutputBufferSize};
+
+class ConsoleChannelTest : public ::testing::Test {
+ protected:
+  // Writes `pieces` as one report, each piece a Write and "\n" an EndLine, and ends the run.
+  int Report(const std::vector<std::string>& pieces, size_t buffer_size) {
+    ConsoleChannel channel(platform_, state_, buffer_size);
+    channel.Start();
+    for (const std::string& piece : pieces) {
+      if (piece == "\n") {
+        channel.EndLine();
+      } else {
+        channel.Write(piece);
+      }
+    }
+    return channel.EndRun(kStatusDone);
+  }
+
+  MemoryPlatform platform_;
+  RunState state_;
+};
+
+TEST_F(ConsoleChannelTest, ReportBytesDoNotDependOnTheBufferSize) {
+  const std::string long_text(300, 'x');
+  const std::vector<std::string> pieces = {"ZAVTOK\xE1", "\n", "\n", long_text, "ab", "\n", "",
+                                           "\n",         "c"};
+  const std::string expected = "ZAVTOK\xE1\r\n\r\n" + long_text + "ab\r\n\r\nc";
+  for (bool device : {false, true}) {
+    for (size_t size : kBufferSizes) {
+      platform_ = MemoryPlatform();
+      platform_.output_is_character_device = device;
+      EXPECT_EQ(Report(pieces, size), kStatusDone);
+      EXPECT_EQ(platform_.output, expected) << "buffer " << size << ", device " << device;
+      EXPECT_EQ(platform_.errors, "");
+    }
+  }
+}
+
+TEST_F(ConsoleChannelTest, FileGetsWholeBuffersUntilTheEnd) {
+  platform_.output_is_character_device = false;
+  ConsoleChannel channel(platform_, state_, 4);
+  channel.Start();
+  channel.Write("abc");
+  channel.EndLine();  // "abc\r" fills the buffer; the LF waits in the next one
+  EXPECT_EQ(platform_.output, "abc\r");
+  channel.Write("d");
+  EXPECT_EQ(platform_.output, "abc\r");
+  channel.EndRun(kStatusDone);
+  EXPECT_EQ(platform_.output, "abc\r\nd");
+}
+
+TEST_F(ConsoleChannelTest, CharacterDeviceGetsEachLineAtItsEnd) {
+  platform_.output_is_character_device = true;
+  ConsoleChannel channel(platform_, state_);
+  channel.Start();
+  channel.Write("abc");
+  EXPECT_EQ(platform_.output, "");
+  channel.EndLine();
+  EXPECT_EQ(platform_.output, "abc\r\n");
+  EXPECT_EQ(platform_.writes, 1);
+  channel.EndRun(kStatusDone);
+  EXPECT_EQ(platform_.writes, 1) << "an empty buffer makes no write";
+}
+
+// A failed write keeps what was taken and drops everything after it, the last flush included.
+TEST_F(ConsoleChannelTest, FailedWriteCutsTheReportAndIsNamedOnce) {
+  struct Case {
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {{ENOSPC, "zavtok: standard output: No space left on device\n"},
+                        {EBADF, "zavtok: standard output: Bad file descriptor\n"},
+                        {EIO, "zavtok: standard output: Input/output error\n"}};
+  for (const Case& c : cases) {
+    for (size_t taken : {0, 1, 3}) {
+      platform_ = MemoryPlatform();
+      state_ = RunState();
+      platform_.fail_write = 1;
+      platform_.write_error = c.error;
+      platform_.write_taken = taken;
+      const int status = Report({"1234", "5678", "9abc", "defg", "\n", "more"}, 4);
+      EXPECT_EQ(status, kStatusIoFailure);
+      EXPECT_EQ(platform_.output, "1234" + std::string("5678").substr(0, taken));
+      EXPECT_EQ(platform_.writes, 2);
+      EXPECT_EQ(platform_.errors, c.message);
+    }
+  }
+}
+
+TEST_F(ConsoleChannelTest, EndRunEmitsTheBufferWhenTheInputFailed) {
+  ConsoleChannel channel(platform_, state_);
+  channel.Start();
+  channel.Write("kept");
+  channel.EndLine();
+  state_.SetPendingIoError("QUARVEL.TXT", EIO);
+  channel.Write("dropped");
+  channel.EndLine();
+  EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
+  EXPECT_EQ(platform_.output, "kept\r\n");
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+}
+
+TEST_F(ConsoleChannelTest, RequestToTerminateStopsAfterTheEmissionWithoutMessage) {
+  platform_.output_is_character_device = true;
+  platform_.terminate_after_write = 1;
+  EXPECT_EQ(Report({"one", "\n", "two", "\n", "three", "\n"}, 64), kStatusInterrupted);
+  EXPECT_EQ(platform_.output, "one\r\n");
+  EXPECT_EQ(platform_.errors, "");
+}
+
+TEST_F(ConsoleChannelTest, InterruptKeyChangesNothingOnStandardOutput) {
+  platform_.output_is_character_device = true;
+  platform_.break_after_write = 0;
+  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusDone);
+  EXPECT_EQ(platform_.output, "one\r\ntwo\r\n");
+}
+
+}  // namespace
+}  // namespace zavtok

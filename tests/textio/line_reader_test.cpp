@@ -1,0 +1,199 @@
+#include "textio/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_platform.h"
+
+namespace zavtok {
+namespace {
+
+const size_t kBlockSizes[] = {1, 2, 3, 127, 128, 129, kReadBlockSize};
+
+// A file given as bytes, read to its end the way the run reads it: AtEnd, then ReadLine.
+class LineReaderTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size) {
+    platform_ = MemoryPlatform();
+    state_ = RunState();
+    platform_.files["DB"] = bytes;
+    LineReader reader(platform_, state_, block_size);
+    reader.Open("DB");
+    std::vector<std::string> lines;
+    LineText line;
+    while (!reader.AtEnd()) {
+      reader.ReadLine(line);
+      lines.emplace_back(line.View());
+    }
+    reader.Close();
+    return lines;
+  }
+
+  MemoryPlatform platform_;
+  RunState state_;
+};
+
+std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
+
+TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  std::string with_ctrl_z = Repeat('x', 300) + "\r\nB\r\n";
+  with_ctrl_z[280] = '\x1A';
+  const Case cases[] = {
+      {"", {}},
+      {"A\r\n", {"A"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\r\n\r\n", {"A", ""}},
+      {"\r\n", {""}},
+      {"A\rB\r\n", {"A", "B"}},
+      {"A\r", {"A"}},
+      {"A\r\n\r", {"A", ""}},
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\nB\n", {"A\nB\n"}},
+      {"A\r\n\nB\r\n", {"A", "\nB"}},
+      {"A\n\rB", {"A\n", "B"}},
+      {"\x1A", {}},
+      {"A\r\n\x1A", {"A"}},
+      {"A\r\n\x1A" "B\r\n", {"A"}},
+      {"AB\x1A" "C\r\nD\r\n", {"AB"}},
+      {std::string("A\0\t\xFF" "B\r\n", 7), {std::string("A\0\t\xFF" "B", 5)}},
+      {Repeat('x', 300) + "\r\nB\r\n", {Repeat('x', 255), "B"}},
+      {Repeat('x', 255) + "\r\nB", {Repeat('x', 255), "B"}},
+      {Repeat('x', 256) + "\n\r\nB", {Repeat('x', 255), "B"}},
+      {with_ctrl_z, {Repeat('x', 255)}},
+      {Repeat('A', 127) + "\r\nB", {Repeat('A', 127), "B"}},
+      {Repeat('x', 255) + "\x1A", {Repeat('x', 255)}},
+      {Repeat('x', 254) + "\r\n" + Repeat('y', 255) + "\r\n", {Repeat('x', 254), Repeat('y', 255)}},
+      {Repeat('x', 600), {Repeat('x', 255)}},
+  };
+  for (size_t block_size : kBlockSizes) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(ReadAll(c.bytes, block_size), c.lines)
+          << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
+      EXPECT_FALSE(state_.Halted());
+      EXPECT_EQ(platform_.open_handles, 0);
+    }
+  }
+}
+
+TEST_F(LineReaderTest, ReadsOneBlockPerCall) {
+  ReadAll(Repeat('x', 1000), 128);
+  // Eight blocks of 128 bytes hold the 1000 bytes; the end of the data is then seen twice, by the
+  // skip to the line end and by the end test.
+  EXPECT_EQ(platform_.reads, 10);
+}
+
+TEST_F(LineReaderTest, SizeCountsEveryByteCtrlZAndWhatFollowsIt) {
+  platform_.files["DB"] = "A\r\n\x1A" "B";
+  LineReader reader(platform_, state_);
+  reader.Open("DB");
+  EXPECT_EQ(reader.QueryFileSize(), 5);
+  EXPECT_EQ(platform_.reads, 0) << "the size is taken without reading";
+  reader.Close();
+}
+
+TEST_F(LineReaderTest, MissingFileDeliversNoLineAndStaysFailed) {
+  LineReader reader(platform_, state_);
+  reader.Open("DB");
+  EXPECT_EQ(state_.pending_error(), ENOENT);
+  EXPECT_STREQ(state_.pending_subject(), "DB");
+  EXPECT_EQ(reader.QueryFileSize(), 0);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
+  EXPECT_EQ(state_.pending_error(), ENOENT) << "the first failure is the one kept";
+}
+
+TEST_F(LineReaderTest, FailedSizeQueryEndsTheInput) {
+  platform_.files["DB"] = "A\r\n";
+  platform_.size_error = EIO;
+  LineReader reader(platform_, state_);
+  reader.Open("DB");
+  EXPECT_EQ(reader.QueryFileSize(), 0);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
+  EXPECT_EQ(platform_.open_handles, 0);
+  EXPECT_EQ(state_.pending_error(), EIO);
+}
+
+// A read that fails delivers the line in progress cut where the failure struck, then the end.
+TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
+  const std::string bytes = "AAAA\r\nBBBB\r\nCCCC\r\n";
+  for (size_t block_size : {1, 2, 3, 4, 5, 7}) {
+    for (int failing = 0; static_cast<size_t>(failing) * block_size < bytes.size(); ++failing) {
+      platform_ = MemoryPlatform();
+      state_ = RunState();
+      platform_.files["DB"] = bytes;
+      platform_.fail_read = failing;
+      LineReader reader(platform_, state_, block_size);
+      reader.Open("DB");
+      std::string delivered;
+      LineText line;
+      while (!reader.AtEnd()) {
+        reader.ReadLine(line);
+        delivered.append(line.View()).append("|");
+      }
+      reader.Close();
+      // Everything before the failed block, lines broken at their ends.
+      std::string expected;
+      const std::string before = bytes.substr(0, failing * block_size);
+      size_t start = 0;
+      while (start < before.size()) {
+        size_t end = before.find('\r', start);
+        if (end == std::string::npos) end = before.size();
+        expected.append(before, start, end - start).append("|");
+        start = end + 2;
+      }
+      EXPECT_EQ(delivered, expected) << "block size " << block_size << ", read " << failing;
+      EXPECT_EQ(state_.pending_error(), EIO);
+      EXPECT_EQ(platform_.open_handles, 0);
+      EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
+    }
+  }
+}
+
+TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
+  platform_.files["DB"] = "AAAA\r\nBBBB\r\n";
+  LineReader reader(platform_, state_);
+  reader.Open("DB");
+  state_.SetInterrupted();
+  LineText line;
+  line.length = 3;
+  reader.ReadLine(line);
+  EXPECT_EQ(line.length, 0u);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(platform_.reads, 0);
+  reader.Close();
+  EXPECT_EQ(platform_.open_handles, 0);
+}
+
+TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
+  platform_.files["DB"] = "AAAA\r\nBBBB\r\nCCCC\r\n";
+  platform_.terminate_after_read = 1;
+  LineReader reader(platform_, state_, 6);
+  reader.Open("DB");
+  std::vector<std::string> lines;
+  LineText line;
+  while (!reader.AtEnd()) {
+    reader.ReadLine(line);
+    lines.emplace_back(line.View());
+  }
+  reader.Close();
+  EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
+  EXPECT_TRUE(state_.interrupted());
+  EXPECT_FALSE(state_.HasPendingIoError());
+}
+
+TEST_F(LineReaderTest, UseWithoutOpenIsAFailure) {
+  LineReader reader(platform_, state_);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(state_.pending_error(), EBADF);
+}
+
+}  // namespace
+}  // namespace zavtok
