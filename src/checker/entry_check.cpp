@@ -25,20 +25,19 @@ struct EntryLayout {
   unsigned reset_levels;  // bit per Level, set to -1 after the entry
 };
 
-constexpr unsigned Bit(Level level) { return 1u << level; }
+constexpr unsigned Bit(Level level) {
+  return 1u << level;
+}
 
 const EntryLayout& LayoutOf(EntryKind kind) {
   // An X line's code is tested but never read, compared or stored.
-  static constexpr EntryLayout kXCode = {8, "X Entry Error      : ", nullptr, kVendorLevel, {}, 0, 0};
-  static constexpr EntryLayout kVendor = {
-      4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {}, 0, Bit(kDeviceLevel)};
-  static constexpr EntryLayout kDevice = {4,
-                                          "Device Entry Error : ",
-                                          "DEVICE ",
-                                          kDeviceLevel,
-                                          {{", (Vendor ", kVendorLevel}},
-                                          1,
-                                          Bit(kOemLevel) | Bit(kRevLevel)};
+  static constexpr EntryLayout kXCode = {8, "X Entry Error      : ", nullptr, kVendorLevel, {}, 0,
+                                         0};
+  static constexpr EntryLayout kVendor = {4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {},
+                                          0, Bit(kDeviceLevel)};
+  static constexpr EntryLayout kDevice = {
+      4, "Device Entry Error : ",        "DEVICE ", kDeviceLevel, {{", (Vendor ", kVendorLevel}},
+      1, Bit(kOemLevel) | Bit(kRevLevel)};
   static constexpr EntryLayout kOem = {4,
                                        "OEM Entry Error    : ",
                                        "OEM ",

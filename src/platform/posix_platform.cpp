@@ -17,8 +17,12 @@ namespace {
 volatile sig_atomic_t g_break_pending = 0;
 volatile sig_atomic_t g_terminate_requested = 0;
 
-void OnInterrupt(int) { g_break_pending = 1; }
-void OnTerminate(int) { g_terminate_requested = 1; }
+void OnInterrupt(int) {
+  g_break_pending = 1;
+}
+void OnTerminate(int) {
+  g_terminate_requested = 1;
+}
 
 void Hook(int signal, void (*handler)(int), struct sigaction* saved) {
   struct sigaction action {};
@@ -45,11 +49,15 @@ int WriteAll(int fd, const unsigned char* data, size_t size, size_t* written) {
   return 0;
 }
 
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool IsOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
 
 }  // namespace
 
-PosixPlatform::~PosixPlatform() { RestoreSignalHooks(); }
+PosixPlatform::~PosixPlatform() {
+  RestoreSignalHooks();
+}
 
 int PosixPlatform::OpenForReading(const char* name, int* handle) {
   int fd;
@@ -130,7 +138,9 @@ bool PosixPlatform::StandardHandlesDiffer() {
 
 void PosixPlatform::ClearTerminal() {}
 
-void PosixPlatform::DiscardTypedInput() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+void PosixPlatform::DiscardTypedInput() {
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
 void PosixPlatform::InstallSignalHooks() {
   if (hooks_installed_) return;
@@ -156,6 +166,8 @@ bool PosixPlatform::TakeBreakPending() {
   return true;
 }
 
-bool PosixPlatform::TerminateRequested() { return g_terminate_requested != 0; }
+bool PosixPlatform::TerminateRequested() {
+  return g_terminate_requested != 0;
+}
 
 }  // namespace zavtok

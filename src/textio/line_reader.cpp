@@ -77,7 +77,9 @@ bool LineReader::Available() {
   return position_ < fill_;
 }
 
-bool LineReader::AtEnd() { return !Available() || block_[position_] == kCtrlZ; }
+bool LineReader::AtEnd() {
+  return !Available() || block_[position_] == kCtrlZ;
+}
 
 void LineReader::ReadLine(LineText& line) {
   line.length = 0;

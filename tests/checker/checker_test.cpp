@@ -16,12 +16,15 @@ TEST(ClassifyLineTest, FirstByteDecidesCaseSensitively) {
     EntryKind kind;
   };
   const Case cases[] = {
-      {"", EntryKind::Blank},          {";", EntryKind::Comment},     {"; x", EntryKind::Comment},
-      {"V", EntryKind::Vendor},        {"D\tx", EntryKind::Device},   {"O", EntryKind::Oem},
-      {"S", EntryKind::Subsys},        {"R", EntryKind::Rev},         {"X", EntryKind::XCode},
-      {"v", EntryKind::Unknown},       {"d", EntryKind::Unknown},     {"1", EntryKind::Unknown},
-      {" V", EntryKind::Unknown},      {"\tV", EntryKind::Unknown},   {"Q", EntryKind::Unknown},
-      {std::string(1, '\0'), EntryKind::Unknown},                     {"\xD6", EntryKind::Unknown},
+      {"", EntryKind::Blank},       {";", EntryKind::Comment},
+      {"; x", EntryKind::Comment},  {"V", EntryKind::Vendor},
+      {"D\tx", EntryKind::Device},  {"O", EntryKind::Oem},
+      {"S", EntryKind::Subsys},     {"R", EntryKind::Rev},
+      {"X", EntryKind::XCode},      {"v", EntryKind::Unknown},
+      {"d", EntryKind::Unknown},    {"1", EntryKind::Unknown},
+      {" V", EntryKind::Unknown},   {"\tV", EntryKind::Unknown},
+      {"Q", EntryKind::Unknown},    {std::string(1, '\0'), EntryKind::Unknown},
+      {"\xD6", EntryKind::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
 }
@@ -53,12 +56,12 @@ TEST_F(ReportTest, CountsEveryKindAndKeepsUnknownLinesOutOfTheTotal) {
            "S\t0002\tlast line without its end");
   EXPECT_EQ(Run(), kStatusDone);
   const auto size = static_cast<int64_t>(platform_.files[kDatabaseName].size());
-  EXPECT_EQ(platform_.output,
-            ExpectedReport(KilobyteText(size).View(),
-                           {"Unknown line   : v lower", "Unknown line   : \tindented",
-                            "Unknown line   :     ", "Vendor Entry Error : V",
-                            "VENDOR  out of order"},
-                           {2, 1, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(
+      platform_.output,
+      ExpectedReport(KilobyteText(size).View(),
+                     {"Unknown line   : v lower", "Unknown line   : \tindented",
+                      "Unknown line   :     ", "Vendor Entry Error : V", "VENDOR  out of order"},
+                     {2, 1, 1, 2, 1, 2, 1, 2}));
 }
 
 TEST_F(ReportTest, UnknownLineShowsAtMostFiftyTwoBytesUnchanged) {
@@ -66,9 +69,9 @@ TEST_F(ReportTest, UnknownLineShowsAtMostFiftyTwoBytesUnchanged) {
   const std::string odd = std::string("q\0\t\x1B[2J\xFF", 8) + std::string(60, 'r');
   Database(DosLines({exact, exact + "TAIL", odd}));
   Run();
-  EXPECT_EQ(Diagnostics(), (std::vector<std::string>{"Unknown line   : " + exact,
-                                                     "Unknown line   : " + exact,
-                                                     "Unknown line   : " + odd.substr(0, 52)}));
+  EXPECT_EQ(Diagnostics(),
+            (std::vector<std::string>{"Unknown line   : " + exact, "Unknown line   : " + exact,
+                                      "Unknown line   : " + odd.substr(0, 52)}));
 }
 
 TEST_F(ReportTest, CtrlZEndsTheDatabase) {
@@ -137,7 +140,7 @@ TEST_F(ReportTest, FailedReadKeepsWhatCameBefore) {
     std::string expected;
   };
   const Case cases[] = {
-      {16, head},                                          // fails inside the second line
+      {16, head},                                           // fails inside the second line
       {18, head + DosLines({"VENDOR 0001 out of order"})},  // fails right after it
   };
   for (const Case& c : cases) {
@@ -156,7 +159,8 @@ TEST_F(ReportTest, FailedCloseDropsTheSummary) {
   Database("");
   platform_.close_error = EIO;
   EXPECT_EQ(Run(), kStatusIoFailure);
-  EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.0Kb", ""}));
+  EXPECT_EQ(platform_.output,
+            DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.0Kb", ""}));
   EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
 }
 

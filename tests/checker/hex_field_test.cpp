@@ -13,10 +13,20 @@ TEST(NotUpperHexTest, AcceptsExactlyTheSixteenUpperCaseDigits) {
     bool expected;
   };
   const Case cases[] = {
-      {"", false},       {"1A2B", false},  {"00FF", false},  {"0A", false},
-      {"0123456789ABCDEF", false},         {"1a2b", true},   {"1A2b", true},
-      {"1A B", true},    {"1A2G", true},   {"1A\t2", true},  {"+1", true},
-      {"-1", true},      {"\xC1", true},   {std::string("1\0", 2), true},
+      {"", false},
+      {"1A2B", false},
+      {"00FF", false},
+      {"0A", false},
+      {"0123456789ABCDEF", false},
+      {"1a2b", true},
+      {"1A2b", true},
+      {"1A B", true},
+      {"1A2G", true},
+      {"1A\t2", true},
+      {"+1", true},
+      {"-1", true},
+      {"\xC1", true},
+      {std::string("1\0", 2), true},
   };
   for (const Case& c : cases) EXPECT_EQ(NotUpperHex(c.text), c.expected) << '"' << c.text << '"';
   // Every byte value on its own: only "0"-"9" and "A"-"F" pass.
@@ -31,9 +41,11 @@ TEST(HexWordTest, GivesFourUpperCaseDigitsWithLeadingZeros) {
     uint16_t value;
     std::string expected;
   };
-  const Case cases[] = {{0, "0000"}, {10, "000A"}, {255, "00FF"}, {0x1A2B, "1A2B"}, {65535, "FFFF"}};
+  const Case cases[] = {
+      {0, "0000"}, {10, "000A"}, {255, "00FF"}, {0x1A2B, "1A2B"}, {65535, "FFFF"}};
   for (const Case& c : cases) EXPECT_EQ(HexWord(c.value).View(), c.expected) << c.value;
-  for (unsigned value = 0; value < 16; ++value) EXPECT_EQ(HexDigit(value), "0123456789ABCDEF"[value]);
+  for (unsigned value = 0; value < 16; ++value)
+    EXPECT_EQ(HexDigit(value), "0123456789ABCDEF"[value]);
 }
 
 TEST(HexWordTest, GivesBackEveryFourDigitFieldThatParseHexIdRead) {
@@ -49,10 +61,26 @@ TEST(ParseHexIdTest, ReadsEitherCaseAndGivesZeroForAnythingElse) {
     IdValue expected;
   };
   const Case cases[] = {
-      {"1A2B", 0x1A2B}, {"1a2b", 0x1A2B}, {"0A", 10},         {"00FF", 255},   {"0000", 0},
-      {"FFFF", 65535},  {"fF", 255},      {"", 0},            {"XYZ1", 0},     {"1A B", 0},
-      {" 1A2", 0},      {"1A2 ", 0},      {"+1A2", 0},        {"-1A2", 0},     {"1\t", 0},
-      {"G", 0},         {"\xC1", 0},      {"000000001", 1},   {"100000000", 0}, {"7FFFFFFF", 0x7FFFFFFF},
+      {"1A2B", 0x1A2B},
+      {"1a2b", 0x1A2B},
+      {"0A", 10},
+      {"00FF", 255},
+      {"0000", 0},
+      {"FFFF", 65535},
+      {"fF", 255},
+      {"", 0},
+      {"XYZ1", 0},
+      {"1A B", 0},
+      {" 1A2", 0},
+      {"1A2 ", 0},
+      {"+1A2", 0},
+      {"-1A2", 0},
+      {"1\t", 0},
+      {"G", 0},
+      {"\xC1", 0},
+      {"000000001", 1},
+      {"100000000", 0},
+      {"7FFFFFFF", 0x7FFFFFFF},
       {"00000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHexId(c.field), c.expected) << '"' << c.field << '"';

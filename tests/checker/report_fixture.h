@@ -30,8 +30,7 @@ struct Counts {
 
 // The whole report of a run that reached its end.
 inline std::string ExpectedReport(std::string_view size_text,
-                                  const std::vector<std::string>& diagnostics,
-                                  const Counts& c) {
+                                  const std::vector<std::string>& diagnostics, const Counts& c) {
   std::string report = DosLines({"ZAVTOK Version 0.02\xE1", ""});
   report += "QUARVEL.TXT   : " + std::string(size_text) + "Kb\r\n\r\n";
   for (const std::string& line : diagnostics) report += line + "\r\n";

@@ -63,7 +63,8 @@ Outcome RunProgram(const std::string& program, const Launch& launch) {
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : launch.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -14,9 +14,15 @@ struct Handle {
   std::string path;  // for kPath
 };
 
-inline Handle Closed() { return {Handle::kClosed, ""}; }
-inline Handle Path(std::string path) { return {Handle::kPath, std::move(path)}; }
-inline Handle Pipe() { return {Handle::kPipe, ""}; }
+inline Handle Closed() {
+  return {Handle::kClosed, ""};
+}
+inline Handle Path(std::string path) {
+  return {Handle::kPath, std::move(path)};
+}
+inline Handle Pipe() {
+  return {Handle::kPipe, ""};
+}
 
 struct Launch {
   std::string directory;
@@ -28,7 +34,7 @@ struct Launch {
 };
 
 struct Outcome {
-  int status;      // the exit status, or 128 plus the signal that ended the child
+  int status;          // the exit status, or 128 plus the signal that ended the child
   std::string output;  // what came through the pipe, for Pipe()
   std::string errors;  // standard error
 };

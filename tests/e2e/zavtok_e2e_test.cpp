@@ -13,30 +13,30 @@ namespace {
 const std::string kBanner = "ZAVTOK Version 0.02\xE1\r\n\r\n";
 
 // A database with a fault of each kind of byte the format allows, and the report it draws.
-const std::string kDatabase = std::string("; every byte the format allows\r\n") +
-                              "V\t0001\tname\r\n" + std::string("Q\0\tx\r\n", 6) +
-                              "D\t0001\tna\xE9me\r\n" + "D\t0001\tlone CR ends the line\r" +
-                              "V\t0002\tlone LF\nstays in the line\r\n" + "\r\n" +
-                              std::string(300, 'x') + "\r\n" + "V\t0003\tlast\r\n\x1A" +
-                              "V\t0001\tafter Ctrl-Z, never read\r\n";
+const std::string kDatabase =
+    std::string("; every byte the format allows\r\n") + "V\t0001\tname\r\n" +
+    std::string("Q\0\tx\r\n", 6) + "D\t0001\tna\xE9me\r\n" + "D\t0001\tlone CR ends the line\r" +
+    "V\t0002\tlone LF\nstays in the line\r\n" + "\r\n" + std::string(300, 'x') + "\r\n" +
+    "V\t0003\tlast\r\n\x1A" + "V\t0001\tafter Ctrl-Z, never read\r\n";
 
-const std::string kReport = kBanner +
-    "QUARVEL.TXT   :   0.5Kb\r\n\r\n" +
-    std::string("Unknown line   : Q\0\tx\r\n", 23) +
-    "DEVICE 0001, (Vendor 0001) duplicated\r\n"
-    "Unknown line   : " + std::string(52, 'x') + "\r\n"
-    "\r\n"
-    "Found and checked 5 entries\r\n"
-    "\r\n"
-    "Vendors       : 3\r\n"
-    "Devices       : 2\r\n"
-    "OEM IDs       : 0\r\n"
-    "Subsystem IDs : 0\r\n"
-    "Revision IDs  : 0\r\n"
-    "X Codes       : 0\r\n"
-    "\r\n"
-    "Comment Lines : 1\r\n"
-    "Blank Lines   : 1\r\n";
+const std::string kReport = kBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" +
+                            std::string("Unknown line   : Q\0\tx\r\n", 23) +
+                            "DEVICE 0001, (Vendor 0001) duplicated\r\n"
+                            "Unknown line   : " +
+                            std::string(52, 'x') +
+                            "\r\n"
+                            "\r\n"
+                            "Found and checked 5 entries\r\n"
+                            "\r\n"
+                            "Vendors       : 3\r\n"
+                            "Devices       : 2\r\n"
+                            "OEM IDs       : 0\r\n"
+                            "Subsystem IDs : 0\r\n"
+                            "Revision IDs  : 0\r\n"
+                            "X Codes       : 0\r\n"
+                            "\r\n"
+                            "Comment Lines : 1\r\n"
+                            "Blank Lines   : 1\r\n";
 
 class ZavtokTest : public ::testing::Test {
  protected:

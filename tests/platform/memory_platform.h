@@ -18,13 +18,13 @@ class MemoryPlatform final : public Platform {
   std::map<std::string, std::string> files;
 
   // Fault switches. A count says which call fails: 0 the first, 1 the second; -1 none.
-  int open_error = 0;         // every open fails with this error
-  int size_error = 0;         // every size query fails with this error
-  int close_error = 0;        // every close fails with this error
-  int fail_read = -1;         // this read fails with read_error
+  int open_error = 0;   // every open fails with this error
+  int size_error = 0;   // every size query fails with this error
+  int close_error = 0;  // every close fails with this error
+  int fail_read = -1;   // this read fails with read_error
   int read_error = EIO;
   size_t read_limit = SIZE_MAX;  // no read hands over more bytes than this
-  int fail_write = -1;        // this write takes write_taken bytes, then fails with write_error
+  int fail_write = -1;           // this write takes write_taken bytes, then fails with write_error
   int write_error = ENOSPC;
   size_t write_taken = 0;
   int terminate_after_read = -1;   // terminate is requested once this many reads are done

@@ -33,8 +33,8 @@ class ConsoleChannelTest : public ::testing::Test {
 
 TEST_F(ConsoleChannelTest, ReportBytesDoNotDependOnTheBufferSize) {
   const std::string long_text(300, 'x');
-  const std::vector<std::string> pieces = {"ZAVTOK\xE1", "\n", "\n", long_text, "ab", "\n", "",
-                                           "\n",         "c"};
+  const std::vector<std::string> pieces = {"ZAVTOK\xE1", "\n", "\n", long_text, "ab",
+                                           "\n",         "",   "\n", "c"};
   const std::string expected = "ZAVTOK\xE1\r\n\r\n" + long_text + "ab\r\n\r\nc";
   for (bool device : {false, true}) {
     for (size_t size : kBufferSizes) {

@@ -35,7 +35,9 @@ class LineReaderTest : public ::testing::Test {
   RunState state_;
 };
 
-std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
+std::string Repeat(char byte, size_t count) {
+  return std::string(count, byte);
+}
 
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   struct Case {
@@ -60,9 +62,18 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
       {"A\n\rB", {"A\n", "B"}},
       {"\x1A", {}},
       {"A\r\n\x1A", {"A"}},
-      {"A\r\n\x1A" "B\r\n", {"A"}},
-      {"AB\x1A" "C\r\nD\r\n", {"AB"}},
-      {std::string("A\0\t\xFF" "B\r\n", 7), {std::string("A\0\t\xFF" "B", 5)}},
+      {"A\r\n\x1A"
+       "B\r\n",
+       {"A"}},
+      {"AB\x1A"
+       "C\r\nD\r\n",
+       {"AB"}},
+      {std::string("A\0\t\xFF"
+                   "B\r\n",
+                   7),
+       {std::string("A\0\t\xFF"
+                    "B",
+                    5)}},
       {Repeat('x', 300) + "\r\nB\r\n", {Repeat('x', 255), "B"}},
       {Repeat('x', 255) + "\r\nB", {Repeat('x', 255), "B"}},
       {Repeat('x', 256) + "\n\r\nB", {Repeat('x', 255), "B"}},
@@ -90,7 +101,9 @@ TEST_F(LineReaderTest, ReadsOneBlockPerCall) {
 }
 
 TEST_F(LineReaderTest, SizeCountsEveryByteCtrlZAndWhatFollowsIt) {
-  platform_.files["DB"] = "A\r\n\x1A" "B";
+  platform_.files["DB"] =
+      "A\r\n\x1A"
+      "B";
   LineReader reader(platform_, state_);
   reader.Open("DB");
   EXPECT_EQ(reader.QueryFileSize(), 5);
