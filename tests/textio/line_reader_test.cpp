@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,11 @@ namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 127, 128, 129, kReadBlockSize};
 
-// A file given as bytes, read to its end the way the run reads it: AtEnd, then ReadLine.
+// A file given as bytes, read to its end the way the run reads it: AtEnd, then ReadLine, with
+// whatever fault switches the test set on platform_.
 class LineReaderTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size) {
-    platform_ = MemoryPlatform();
     state_ = RunState();
     platform_.files["DB"] = bytes;
     LineReader reader(platform_, state_, block_size);
@@ -85,6 +86,7 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   };
   for (size_t block_size : kBlockSizes) {
     for (const Case& c : cases) {
+      platform_ = MemoryPlatform();
       EXPECT_EQ(ReadAll(c.bytes, block_size), c.lines)
           << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
       EXPECT_FALSE(state_.Halted());
@@ -140,26 +142,14 @@ TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
   for (size_t block_size : {1, 2, 3, 4, 5, 7}) {
     for (int failing = 0; static_cast<size_t>(failing) * block_size < bytes.size(); ++failing) {
       platform_ = MemoryPlatform();
-      state_ = RunState();
-      platform_.files["DB"] = bytes;
       platform_.fail_read = failing;
-      LineReader reader(platform_, state_, block_size);
-      reader.Open("DB");
-      std::string delivered;
-      LineText line;
-      while (!reader.AtEnd()) {
-        reader.ReadLine(line);
-        delivered.append(line.View()).append("|");
-      }
-      reader.Close();
+      const std::vector<std::string> delivered = ReadAll(bytes, block_size);
       // Everything before the failed block, lines broken at their ends.
-      std::string expected;
+      std::vector<std::string> expected;
       const std::string before = bytes.substr(0, failing * block_size);
-      size_t start = 0;
-      while (start < before.size()) {
-        size_t end = before.find('\r', start);
-        if (end == std::string::npos) end = before.size();
-        expected.append(before, start, end - start).append("|");
+      for (size_t start = 0; start < before.size();) {
+        const size_t end = std::min(before.find('\r', start), before.size());
+        expected.push_back(before.substr(start, end - start));
         start = end + 2;
       }
       EXPECT_EQ(delivered, expected) << "block size " << block_size << ", read " << failing;
@@ -186,17 +176,8 @@ TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
 }
 
 TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
-  platform_.files["DB"] = "AAAA\r\nBBBB\r\nCCCC\r\n";
   platform_.terminate_after_read = 1;
-  LineReader reader(platform_, state_, 6);
-  reader.Open("DB");
-  std::vector<std::string> lines;
-  LineText line;
-  while (!reader.AtEnd()) {
-    reader.ReadLine(line);
-    lines.emplace_back(line.View());
-  }
-  reader.Close();
+  const std::vector<std::string> lines = ReadAll("AAAA\r\nBBBB\r\nCCCC\r\n", 6);
   EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
   EXPECT_TRUE(state_.interrupted());
   EXPECT_FALSE(state_.HasPendingIoError());
