@@ -108,6 +108,12 @@ TEST_F(ReportTest, DatabaseThatCannotBeOpenedLeavesTheBannerAlone) {
       {true, EACCES, "zavtok: QUARVEL.TXT: Permission denied\n"},
       {true, EISDIR, "zavtok: QUARVEL.TXT: Is a directory\n"},
       {true, EMFILE, "zavtok: QUARVEL.TXT: Too many open files\n"},
+      {true, ENFILE, "zavtok: QUARVEL.TXT: Too many open files in system\n"},
+      {true, ENOTDIR, "zavtok: QUARVEL.TXT: Not a directory\n"},
+      {true, ELOOP, "zavtok: QUARVEL.TXT: Too many levels of symbolic links\n"},
+      {true, EPERM, "zavtok: QUARVEL.TXT: Operation not permitted\n"},
+      {true, EIO, "zavtok: QUARVEL.TXT: Input/output error\n"},
+      {true, ENXIO, "zavtok: QUARVEL.TXT: No such device or address\n"},
   };
   for (const Case& c : cases) {
     platform_ = MemoryPlatform();

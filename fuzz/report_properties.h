@@ -1,0 +1,40 @@
+// The properties every report of ZAVTOK must have, checked over one fuzz input: the whole check
+// runs on the input's bytes through the in-memory platform, with the set-up the input picks.
+// Shared by the fuzz target and by the replay of its corpus and findings in the test suite.
+#ifndef ZAVTOK_FUZZ_REPORT_PROPERTIES_H_
+#define ZAVTOK_FUZZ_REPORT_PROPERTIES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "checker/checker.h"
+
+namespace zavtok {
+
+// How many bytes open a fuzz input to pick the run's set-up; the rest is the database.
+inline constexpr size_t kFuzzHeaderSize = 5;
+
+// What one fuzz input asks for.
+struct FuzzCase {
+  BufferSizes sizes;          // byte 0: read block 1..200; byte 1: output buffer 1..200
+  bool character_device;      // byte 2, bit 0: standard output takes the report line by line
+  bool fail_read;             // byte 2, bit 1: one read fails
+  bool fail_write;            // byte 2, bit 2: one write fails
+  size_t write_taken;         // byte 2, bits 3-7: how many bytes the failing write still takes
+  unsigned fault_point;       // bytes 3-4, little-endian: which read or write fails, taken
+                              // modulo the count of reads or writes of the faultless run
+  std::string_view database;  // every byte after the header
+};
+
+// Splits a fuzz input; a header cut short reads as zero bytes.
+FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size);
+
+// Runs the check as the input asks and answers "" when the report has every property, otherwise
+// a description of the first property broken.
+std::string CheckReportProperties(const uint8_t* data, size_t size);
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_FUZZ_REPORT_PROPERTIES_H_

@@ -1,0 +1,166 @@
+// The whole run with a read or a write failing at every point in turn: the report is the
+// faultless one cut where the failure struck, nothing follows it, one line on standard error
+// names the failure, and the status is 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "checker/checker.h"
+#include "checker/number_text.h"
+#include "checker/report_fixture.h"
+
+namespace zavtok {
+namespace {
+
+// One database line with its line end, and the diagnostics it draws.
+struct DatabaseLine {
+  std::string bytes;
+  std::vector<std::string> diagnostics;
+};
+
+// A database of four 128-byte blocks whose lines draw none, one or two diagnostics each, with
+// a lone CR and a line longer than the limit among them.
+const std::vector<DatabaseLine> kLines = {
+    {"; a database of a few blocks\r\n", {}},
+    {"V\t0002\tfirst vendor\r\n", {}},
+    {"Q unknown\r\n", {"Unknown line   : Q unknown"}},
+    {"V\t0001 blank for the TAB\r\n",
+     {"Vendor Entry Error : V\t0001 blank for the TAB", "VENDOR 0001 out of order"}},
+    {"\r\n", {}},
+    {"D\t0001\tdevice\r\n", {}},
+    {"D\t0001\tdevice after a lone CR\r", {"DEVICE 0001, (Vendor 0001) duplicated"}},
+    {std::string(300, 'x') + "\r\n", {"Unknown line   : " + std::string(52, 'x')}},
+    {"X\t0000000G\tbad code\r\n", {"X Entry Error      : X\t0000000G\tbad code"}},
+    {"R\t01\trev\r\n", {}},
+    {"R\t01\trev again\r\n", {"REV 01 (SUBSYS ---- OEM ---- Device 0001, Vendor 0001) duplicated"}},
+    {"Q last\r\n", {"Unknown line   : Q last"}},
+};
+
+std::string Database() {
+  std::string bytes;
+  for (const DatabaseLine& line : kLines) bytes += line.bytes;
+  return bytes;
+}
+
+std::string Head() {
+  return DosLines({"ZAVTOK Version 0.02\xE1", ""}) + "QUARVEL.TXT   : " +
+         std::string(KilobyteText(static_cast<int64_t>(Database().size())).View()) + "Kb\r\n\r\n";
+}
+
+// Where each emission of `report` ends, for an output buffer of `buffer` bytes that is also
+// emitted at every line end when `each_line` is set.
+std::vector<size_t> EmissionEnds(const std::string& report, size_t buffer, bool each_line) {
+  std::vector<size_t> ends;
+  size_t fill = 0;
+  for (size_t i = 0; i < report.size(); ++i) {
+    ++fill;
+    const bool line_end = each_line && i > 0 && report[i - 1] == '\r' && report[i] == '\n';
+    if (fill == buffer || line_end) {
+      ends.push_back(i + 1);
+      fill = 0;
+    }
+  }
+  if (fill > 0) ends.push_back(report.size());
+  return ends;
+}
+
+class FaultMatrixTest : public ReportTest {
+ protected:
+  // The faultless report and the number of reads and writes it took.
+  void RunFaultless(BufferSizes sizes, bool device) {
+    platform_ = MemoryPlatform();
+    Database(zavtok::Database());
+    platform_.output_is_character_device = device;
+    ASSERT_EQ(Run(sizes), kStatusDone);
+    whole_ = platform_.output;
+    reads_ = platform_.reads;
+    writes_ = platform_.writes;
+  }
+
+  // Runs again with the switches that `set` turns on, and checks what every failure shares.
+  void RunFaulty(BufferSizes sizes, bool device, const std::string& message, auto set) {
+    platform_ = MemoryPlatform();
+    Database(zavtok::Database());
+    platform_.output_is_character_device = device;
+    set(platform_);
+    EXPECT_EQ(Run(sizes), kStatusIoFailure);
+    EXPECT_EQ(platform_.errors, message);
+    EXPECT_EQ(platform_.open_handles, 0);
+  }
+
+  std::string whole_;
+  int reads_ = 0;
+  int writes_ = 0;
+};
+
+// A line's diagnostics are written only when every byte its reading looks at came in before the
+// failed read: its LF, or for a lone CR the byte after it.
+TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
+  const std::string bytes = zavtok::Database();
+  for (size_t block : {1, 5, 64, 128, 129}) {
+    RunFaultless({block, kOutputBufferSize}, false);
+    for (int failing = 0; failing < reads_; ++failing) {
+      std::string expected = Head();
+      size_t end = 0;
+      for (const DatabaseLine& line : kLines) {
+        end += line.bytes.size();
+        const size_t last_looked_at = line.bytes.back() == '\n' ? end - 1 : end;
+        if (last_looked_at / block >= static_cast<size_t>(failing)) break;
+        for (const std::string& diagnostic : line.diagnostics) expected += diagnostic + "\r\n";
+      }
+      RunFaulty({block, kOutputBufferSize}, false, "zavtok: QUARVEL.TXT: Input/output error\n",
+                [&](MemoryPlatform& p) { p.fail_read = failing; });
+      EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
+      EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
+    }
+  }
+}
+
+// A file takes whole buffers, a character device each line at its end (and a full buffer within
+// a long line); whichever emission fails, the report stops inside it, after the bytes it took.
+TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
+  struct Case {
+    bool device;
+    size_t buffer;
+  };
+  for (const Case c : {Case{false, 16}, Case{false, 128}, Case{true, 16}, Case{true, 4096}}) {
+    RunFaultless({kReadBlockSize, c.buffer}, c.device);
+    const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.device);
+    ASSERT_EQ(writes_, static_cast<int>(ends.size())) << "buffer " << c.buffer;
+    for (size_t failing = 0; failing < ends.size(); ++failing) {
+      for (size_t taken : {0, 1, 7}) {
+        const size_t start = failing == 0 ? 0 : ends[failing - 1];
+        RunFaulty({kReadBlockSize, c.buffer}, c.device,
+                  "zavtok: standard output: No space left on device\n", [&](MemoryPlatform& p) {
+                    p.fail_write = static_cast<int>(failing);
+                    p.write_taken = taken;
+                  });
+        EXPECT_EQ(platform_.output, whole_.substr(0, std::min(start + taken, ends[failing])))
+            << "device " << c.device << ", buffer " << c.buffer << ", write " << failing
+            << ", taken " << taken;
+        EXPECT_EQ(platform_.writes, static_cast<int>(failing) + 1) << "nothing follows it";
+      }
+    }
+  }
+}
+
+// Whichever fails first is the one named; the report is cut at the earlier failure.
+TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
+  RunFaultless({16, 16}, true);
+  RunFaulty({16, 16}, true, "zavtok: standard output: No space left on device\n",
+            [](MemoryPlatform& p) {
+              p.fail_write = 1;
+              p.fail_read = 20;
+            });
+  EXPECT_EQ(platform_.reads, 0) << "the first write failure came before the first read";
+  RunFaulty({16, 16}, true, "zavtok: QUARVEL.TXT: Input/output error\n", [&](MemoryPlatform& p) {
+    p.fail_read = 3;
+    p.fail_write = writes_ - 1;
+  });
+  EXPECT_EQ(whole_.compare(0, platform_.output.size(), platform_.output), 0);
+}
+
+}  // namespace
+}  // namespace zavtok
