@@ -1,0 +1,152 @@
+// Reads and writes of the real platform carry on across signals. A handler installed without
+// SA_RESTART makes a blocked open(2), read(2) or write(2) fail with EINTR; the platform must try
+// again, never report it. Each case runs in a child process whose timer interrupts it every
+// millisecond while the parent keeps it blocked, and everything waits with a deadline.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/posix_platform.h"
+
+namespace zavtok {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The flag the child's handler sets; the only thing the handler does.
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnAlarm(int) {
+  g_interrupted = 1;
+}
+
+// The child's exit statuses.
+constexpr int kPassed = 0;
+constexpr int kFailed = 1;
+constexpr int kNeverInterrupted = 2;
+
+// Forks a child that runs `body` under a timer firing every millisecond, its handler installed
+// without SA_RESTART, and exits with body's status.
+template <typename Body>
+pid_t StartInterruptedChild(Body body) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  struct sigaction action {};
+  action.sa_handler = OnAlarm;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGALRM, &action, nullptr);
+  itimerval timer{{0, 1000}, {0, 1000}};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  int status = body() ? kPassed : kFailed;
+  timer = {};
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  if (status == kPassed && !g_interrupted) status = kNeverInterrupted;
+  _exit(status);
+}
+
+// The child's exit status, or -1 when it has not ended within ten seconds (it is killed then).
+int WaitWithDeadline(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PosixInterruptTest, OpenAndReadAreRetried) {
+  std::string directory = std::filesystem::temp_directory_path().string() + "/zavtok-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(directory.data()), nullptr);
+  const std::string fifo = directory + "/QUARVEL.TXT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  // The child's open blocks until a writer comes, and each read until the writer writes.
+  const pid_t child = StartInterruptedChild([&] {
+    PosixPlatform platform;
+    int handle = -1;
+    if (platform.OpenForReading(fifo.c_str(), &handle) != 0) return false;
+    std::string text;
+    unsigned char buffer[64];
+    for (;;) {
+      size_t count = 0;
+      if (platform.Read(handle, buffer, sizeof buffer, &count) != 0) return false;
+      if (count == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer), count);
+    }
+    return platform.Close(handle) == 0 && text == "V\t0001\tfirst\r\nV\t0002\tsecond\r\n";
+  });
+
+  // Opening without blocking fails until the child is waiting in its open; a deadline bounds it.
+  std::this_thread::sleep_for(milliseconds(50));
+  int writer = -1;
+  for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
+  }
+  if (writer >= 0) {
+    fcntl(writer, F_SETFL, 0);
+    for (const char* piece : {"V\t0001\tfirst\r\n", "V\t0002\tsecond\r\n"}) {
+      std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_EQ(write(writer, piece, strlen(piece)), static_cast<ssize_t>(strlen(piece)));
+    }
+    close(writer);
+  }
+  EXPECT_GE(writer, 0) << "the child never opened the FIFO";
+  EXPECT_EQ(WaitWithDeadline(child), kPassed);
+  std::filesystem::remove_all(directory);
+}
+
+TEST(PosixInterruptTest, WriteOfTheReportIsContinued) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string report;
+  for (int i = 0; report.size() < (1 << 20); ++i)
+    report += "Unknown line   : " + std::to_string(i) + "\r\n";
+
+  // The pipe holds 64 KiB; the child blocks in its write until the parent drains it.
+  const pid_t child = StartInterruptedChild([&] {
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[0]);
+    close(ends[1]);
+    PosixPlatform platform;
+    size_t written = 0;
+    const int error = platform.WriteOutput(reinterpret_cast<const unsigned char*>(report.data()),
+                                           report.size(), &written);
+    return error == 0 && written == report.size();
+  });
+  close(ends[1]);
+
+  std::string received;
+  char buffer[65536];
+  pollfd ready{ends[0], POLLIN, 0};
+  while (poll(&ready, 1, 5000) > 0) {
+    std::this_thread::sleep_for(milliseconds(10));
+    const ssize_t count = read(ends[0], buffer, sizeof buffer);
+    if (count <= 0) break;
+    received.append(buffer, static_cast<size_t>(count));
+  }
+  close(ends[0]);
+  EXPECT_EQ(WaitWithDeadline(child), kPassed);
+  EXPECT_TRUE(received == report) << received.size() << " of " << report.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace zavtok
