@@ -2,6 +2,7 @@
 // report bytes, standard error and the exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -90,6 +91,28 @@ TEST_F(ZavtokTest, DatabaseThatDoesNotOpenLeavesTheBannerAndNamesTheReason) {
     launch.directory = scratch.path();
     const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
     EXPECT_EQ(outcome.output, kBanner);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+// The system's own refusals, made real: a link that loops and a link to nothing.
+TEST_F(ZavtokTest, DatabaseBehindABadLinkLeavesTheBannerAndNamesTheReason) {
+  struct Case {
+    const char* link_target;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"QUARVEL.TXT", "zavtok: QUARVEL.TXT: Too many levels of symbolic links\n"},
+      {"gone.txt", "zavtok: QUARVEL.TXT: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(symlink(c.link_target, (scratch / "QUARVEL.TXT").c_str()), 0);
+    Launch launch;
+    launch.directory = scratch.path();
+    const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+    EXPECT_EQ(outcome.output, kBanner) << c.link_target;
     EXPECT_EQ(outcome.errors, c.errors);
     EXPECT_EQ(outcome.status, 1);
   }
