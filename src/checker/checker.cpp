@@ -4,9 +4,10 @@
 
 namespace zavtok {
 
-EntryKind ClassifyLine(std::string_view line) {
-  if (line.empty()) return EntryKind::Blank;
-  switch (line[0]) {
+namespace {
+
+constexpr EntryKind KindOfFirstByte(unsigned byte) {
+  switch (byte) {
     case ';':
       return EntryKind::Comment;
     case 'V':
@@ -24,6 +25,33 @@ EntryKind ClassifyLine(std::string_view line) {
     default:
       return EntryKind::Unknown;
   }
+}
+
+struct KindTable {
+  EntryKind of[256];
+};
+
+constexpr KindTable MakeKindTable() {
+  KindTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) table.of[byte] = KindOfFirstByte(byte);
+  return table;
+}
+
+// The kind of a line by its first byte, looked up rather than branched on: the kind changes from
+// line to line in no order a processor can guess.
+constexpr KindTable kKindOfFirstByte = MakeKindTable();
+
+// Where each kind is counted; Unknown lines are counted nowhere.
+constexpr int64_t RunCounters::*kCounterOf[] = {
+    &RunCounters::blank,  &RunCounters::comment, &RunCounters::vendor,
+    &RunCounters::device, &RunCounters::oem,     &RunCounters::subsys,
+    &RunCounters::rev,    &RunCounters::xcode,   nullptr};
+
+}  // namespace
+
+EntryKind ClassifyLine(std::string_view line) {
+  if (line.empty()) return EntryKind::Blank;
+  return kKindOfFirstByte.of[static_cast<unsigned char>(line[0])];
 }
 
 Checker::Checker(Platform& platform, BufferSizes sizes)
@@ -74,37 +102,8 @@ int Checker::Run() {
 void Checker::HandleLine(std::string_view line) {
   lineHandled_ = false;
   const EntryKind kind = ClassifyLine(line);
-  int64_t* counter = nullptr;
-  switch (kind) {
-    case EntryKind::Blank:
-      counter = &counters_.blank;
-      break;
-    case EntryKind::Comment:
-      counter = &counters_.comment;
-      break;
-    case EntryKind::Vendor:
-      counter = &counters_.vendor;
-      break;
-    case EntryKind::Device:
-      counter = &counters_.device;
-      break;
-    case EntryKind::Oem:
-      counter = &counters_.oem;
-      break;
-    case EntryKind::Subsys:
-      counter = &counters_.subsys;
-      break;
-    case EntryKind::Rev:
-      counter = &counters_.rev;
-      break;
-    case EntryKind::XCode:
-      counter = &counters_.xcode;
-      break;
-    case EntryKind::Unknown:
-      break;
-  }
-  if (counter != nullptr) {
-    ++*counter;
+  if (kind != EntryKind::Unknown) [[likely]] {
+    ++(counters_.*kCounterOf[static_cast<int>(kind)]);
     lineHandled_ = true;
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }

@@ -53,6 +53,9 @@ struct BufferSizes {
   size_t output_buffer = kOutputBufferSize;
 };
 
+// The layout and the wording of one kind of entry line (entry_check.cpp).
+struct EntryLayout;
+
 class Checker {
  public:
   explicit Checker(Platform& platform, BufferSizes sizes = {});
@@ -63,8 +66,11 @@ class Checker {
 
  private:
   void HandleLine(std::string_view line);
-  // Checks the layout and the ID order of one entry line and writes its diagnostics, at most two.
+  // Checks the layout and the ID order of one entry line (kind Vendor to XCode) and writes its
+  // diagnostics, at most two.
   void CheckEntryLine(EntryKind kind, std::string_view line);
+  // The out-of-order or duplicate line of an entry whose ID field is `field`.
+  void WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order);
   void WriteCountLine(std::string_view label, int64_t count);
   void WriteContextId(IdValue id);
 

@@ -1,12 +1,9 @@
 // The checks of one entry line: its layout, and the order of its ID within its level.
+#include <utility>
+
 #include "checker/checker.h"
 
 namespace zavtok {
-
-namespace {
-
-// The ID field starts at character 3, right after the kind letter and its TAB.
-constexpr size_t kIdStart = 2;
 
 // One level printed after the ID in an order or duplicate line, with the text before it.
 struct ContextPiece {
@@ -25,94 +22,141 @@ struct EntryLayout {
   unsigned reset_levels;  // bit per Level, set to -1 after the entry
 };
 
+namespace {
+
+// The ID field starts at character 3, right after the kind letter and its TAB.
+constexpr size_t kIdStart = 2;
+
 constexpr unsigned Bit(Level level) {
   return 1u << level;
 }
 
-const EntryLayout& LayoutOf(EntryKind kind) {
-  // An X line's code is tested but never read, compared or stored.
-  static constexpr EntryLayout kXCode = {8, "X Entry Error      : ", nullptr, kVendorLevel, {}, 0,
-                                         0};
-  static constexpr EntryLayout kVendor = {4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {},
-                                          0, Bit(kDeviceLevel)};
-  static constexpr EntryLayout kDevice = {
-      4, "Device Entry Error : ",        "DEVICE ", kDeviceLevel, {{", (Vendor ", kVendorLevel}},
-      1, Bit(kOemLevel) | Bit(kRevLevel)};
-  static constexpr EntryLayout kOem = {4,
-                                       "OEM Entry Error    : ",
-                                       "OEM ",
-                                       kOemLevel,
-                                       {{" (Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
-                                       2,
-                                       Bit(kSubsysLevel)};
-  static constexpr EntryLayout kSubsys = {
-      4,
-      "Subsys Entry Error : ",
-      "SUBSYS ",
-      kSubsysLevel,
-      {{" (OEM ", kOemLevel}, {" Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
-      3,
-      0};
-  static constexpr EntryLayout kRev = {2,
-                                       "Rev Entry Error    : ",
-                                       "REV ",
-                                       kRevLevel,
-                                       {{" (SUBSYS ", kSubsysLevel},
-                                        {" OEM ", kOemLevel},
-                                        {" Device ", kDeviceLevel},
-                                        {", Vendor ", kVendorLevel}},
-                                       4,
-                                       0};
-  switch (kind) {
-    case EntryKind::Vendor:
-      return kVendor;
-    case EntryKind::Device:
-      return kDevice;
-    case EntryKind::Oem:
-      return kOem;
-    case EntryKind::Subsys:
-      return kSubsys;
-    case EntryKind::Rev:
-      return kRev;
-    default:
-      return kXCode;
+// An X line's code is tested but never read, compared or stored.
+constexpr EntryLayout kXCode = {8, "X Entry Error      : ", nullptr, kVendorLevel, {}, 0, 0};
+constexpr EntryLayout kVendor = {4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {},
+                                 0, Bit(kDeviceLevel)};
+constexpr EntryLayout kDevice = {
+    4, "Device Entry Error : ",        "DEVICE ", kDeviceLevel, {{", (Vendor ", kVendorLevel}},
+    1, Bit(kOemLevel) | Bit(kRevLevel)};
+constexpr EntryLayout kOem = {4,
+                              "OEM Entry Error    : ",
+                              "OEM ",
+                              kOemLevel,
+                              {{" (Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
+                              2,
+                              Bit(kSubsysLevel)};
+constexpr EntryLayout kSubsys = {
+    4,
+    "Subsys Entry Error : ",
+    "SUBSYS ",
+    kSubsysLevel,
+    {{" (OEM ", kOemLevel}, {" Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
+    3,
+    0};
+constexpr EntryLayout kRev = {2,
+                              "Rev Entry Error    : ",
+                              "REV ",
+                              kRevLevel,
+                              {{" (SUBSYS ", kSubsysLevel},
+                               {" OEM ", kOemLevel},
+                               {" Device ", kDeviceLevel},
+                               {", Vendor ", kVendorLevel}},
+                              4,
+                              0};
+
+// The layout of each entry kind, by EntryKind; looked up rather than switched on, as the kind
+// changes from line to line in no order a processor can guess.
+constexpr const EntryLayout* kLayoutOf[] = {nullptr,  nullptr, &kVendor, &kDevice, &kOem,
+                                            &kSubsys, &kRev,   &kXCode,  nullptr};
+
+// The ID field of an entry line, read in one pass: whether it is written in upper-case digits
+// (NotUpperHex) and its value (ParseHexId).
+struct IdField {
+  std::string_view text;
+  bool not_upper;
+  IdValue value;
+};
+
+// A field of kWidth characters that the line holds whole, its digits looked at one after another
+// with no loop.
+template <size_t kWidth>
+IdField ReadWholeField(std::string_view line) {
+  const auto digit = [&line](size_t i) {
+    return kDigits.of[static_cast<unsigned char>(line[kIdStart + i])];
+  };
+  uint8_t flags = 0;
+  uint32_t value = 0;
+  [&]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+    ((flags |= digit(kIndex), value = (value << 4) | (digit(kIndex) & 15u)), ...);
   }
+  (std::make_index_sequence<kWidth>());
+  return {line.substr(kIdStart, kWidth), (flags & kNotUpperDigit) != 0,
+          (flags & kNoDigit) != 0 ? 0 : static_cast<IdValue>(value)};
+}
+
+// A field cut short by the end of the line: tested on the characters it has.
+IdField ReadShortField(std::string_view line) {
+  const std::string_view field =
+      line.size() > kIdStart ? line.substr(kIdStart) : std::string_view();
+  return {field, NotUpperHex(field), ParseHexId(field)};
 }
 
 }  // namespace
 
 void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
-  const EntryLayout& layout = LayoutOf(kind);
+  const EntryLayout& layout = *kLayoutOf[static_cast<int>(kind)];
   const size_t second_tab = kIdStart + layout.id_width;  // 0-based index of the second TAB
-  const std::string_view field =
-      line.size() > kIdStart ? line.substr(kIdStart, layout.id_width) : std::string_view();
 
-  fieldError_ = line.size() < second_tab + 2 || line[1] != '\t' || line[second_tab] != '\t' ||
-                NotUpperHex(field);
-  if (fieldError_) {
+  // One check for every kind, its layout taken from the table, so that the kind of the line,
+  // which changes from line to line, steers few branches.
+  IdField field;
+  if (line.size() < second_tab + 2) [[unlikely]] {
+    field = ReadShortField(line.substr(0, second_tab));
+    fieldError_ = true;
+  } else {
+    if (layout.id_width == 4) [[likely]] {
+      field = ReadWholeField<4>(line);
+    } else if (layout.id_width == 2) {
+      field = ReadWholeField<2>(line);
+    } else {
+      field = ReadWholeField<8>(line);
+    }
+    fieldError_ = line[1] != '\t' || line[second_tab] != '\t' || field.not_upper;
+  }
+  if (fieldError_) [[unlikely]] {
     channel_.Write(layout.error_label);
     channel_.Write(line.substr(0, kEchoLength));
     channel_.EndLine();
   }
-  if (layout.message_word == nullptr) return;
+  if (layout.message_word == nullptr) [[unlikely]]
+    return;
 
-  const IdValue id = ParseHexId(field);
+  const IdValue id = field.value;
   IdValue& own = last_ids_.level[layout.own_level];
-  if (id <= own) {
-    channel_.Write(layout.message_word);
-    channel_.Write(field);
-    for (size_t i = 0; i < layout.context_count; ++i) {
-      channel_.Write(layout.context[i].prefix);
-      WriteContextId(last_ids_.level[layout.context[i].level]);
-    }
-    if (layout.context_count > 0) channel_.Write(")");
-    channel_.Write(id < own ? " out of order" : " duplicated");
-    channel_.EndLine();
-  }
+  if (id <= own) [[unlikely]]
+    WriteOrderLine(layout, field.text, id < own);
   own = id;
-  for (int level = 0; level < kLevelCount; ++level) {
-    if (layout.reset_levels & Bit(static_cast<Level>(level))) last_ids_.level[level] = -1;
+  // -1 has every bit set: OR-ing it in resets a level without a branch.
+  const auto reset = [&layout, this](Level level) {
+    last_ids_.level[level] |= -static_cast<IdValue>((layout.reset_levels >> level) & 1);
+  };
+  reset(kVendorLevel);
+  reset(kDeviceLevel);
+  reset(kOemLevel);
+  reset(kSubsysLevel);
+  reset(kRevLevel);
+}
+
+void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
+  channel_.Write(layout.message_word);
+  channel_.Write(field);
+  for (size_t i = 0; i < layout.context_count; ++i) {
+    channel_.Write(layout.context[i].prefix);
+    WriteContextId(last_ids_.level[layout.context[i].level]);
   }
+  if (layout.context_count > 0) channel_.Write(")");
+  channel_.Write(out_of_order ? " out of order" : " duplicated");
+  channel_.EndLine();
 }
 
 void Checker::WriteContextId(IdValue id) {

@@ -2,23 +2,10 @@
 
 namespace zavtok {
 
-namespace {
-
-// The value of a hexadecimal digit of either case, or -1.
-int DigitValue(unsigned char byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 bool NotUpperHex(std::string_view text) {
-  for (const unsigned char byte : text) {
-    if (!((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F'))) return true;
-  }
-  return false;
+  uint8_t flags = 0;
+  for (const unsigned char byte : text) flags |= kDigits.of[byte];
+  return (flags & kNotUpperDigit) != 0;
 }
 
 char HexDigit(unsigned value) {
@@ -34,9 +21,9 @@ IdValue ParseHexId(std::string_view field) {
   if (field.empty()) return 0;
   uint64_t value = 0;
   for (const unsigned char byte : field) {
-    const int digit = DigitValue(byte);
-    if (digit < 0) return 0;
-    value = (value << 4) | static_cast<uint64_t>(digit);
+    const uint8_t digit = kDigits.of[byte];
+    if (digit & kNoDigit) return 0;
+    value = (value << 4) | (digit & 15u);
     // Leading zeros may be any in number; a ninth significant digit makes it no number at all.
     if (value > 0xFFFFFFFFu) return 0;
   }

@@ -1,6 +1,11 @@
 #include "textio/line_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -12,11 +17,52 @@ constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kCtrlZ = 26;
 
-// The index of the first CR or Ctrl-Z in data[0, size), or size when there is none.
-size_t FindLineStop(const unsigned char* data, size_t size) {
+// The index of the first CR in data[0, size), or size when there is none. The block never holds a
+// Ctrl-Z: Refill cuts it off there.
+size_t FindCr(const unsigned char* data, size_t size) {
+  const void* cr = std::memchr(data, kCr, size);
+  return cr == nullptr ? size : static_cast<size_t>(static_cast<const unsigned char*>(cr) - data);
+}
+
+// The tail of CopyToCr: what is left of data[0, size) after its whole windows.
+size_t CopyToCrBytewise(const unsigned char* data, size_t size, char* out) {
+  const size_t taken = FindCr(data, size);
+  std::memcpy(out, data, taken);
+  return taken;
+}
+
+#if defined(__SSE2__)
+constexpr size_t kWindow = 64;
+
+// Copies data[0, 64) to `out` and answers where its CRs stand, one bit per byte.
+uint64_t CopyWindow(const unsigned char* data, char* out) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const auto quarter = [&](size_t offset) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offset), bytes);
+    return static_cast<uint64_t>(
+               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+           << offset;
+  };
+  return quarter(0) | quarter(16) | quarter(32) | quarter(48);
+}
+#endif
+
+// Copies data[0, size) to `out` up to the first CR and answers the CR's index, or size when there
+// is none. Bytes after the CR may be copied too, never more than `size` in all: `out` must have
+// room for `size` bytes.
+inline size_t CopyToCr(const unsigned char* data, size_t size, char* out) {
   size_t i = 0;
-  while (i < size && data[i] != kCr && data[i] != kCtrlZ) ++i;
-  return i;
+#if defined(__SSE2__)
+  // A window of 64 bytes holds nearly every line of a database whole, so the loop is rarely
+  // taken twice and its branch is nearly always guessed right.
+  for (; i + kWindow <= size; i += kWindow) {
+    if (const uint64_t found = CopyWindow(data + i, out + i); found != 0) {
+      return i + static_cast<size_t>(std::countr_zero(found));
+    }
+  }
+#endif
+  return i + CopyToCrBytewise(data + i, size - i, out + i);
 }
 
 }  // namespace
@@ -31,6 +77,7 @@ void LineReader::Open(const char* name) {
   name_ = name;
   position_ = 0;
   fill_ = 0;
+  text_ended_ = false;
   reading_ = true;
   if (int error = platform_.OpenForReading(name, &handle_); error != 0) {
     state_.SetPendingIoError(name_, error);
@@ -64,6 +111,11 @@ void LineReader::Refill() {
     state_.SetPendingIoError(name_, error);
     return;
   }
+  // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
+  if (const void* ctrl_z = std::memchr(block_.get(), kCtrlZ, count); ctrl_z != nullptr) {
+    count = static_cast<size_t>(static_cast<const unsigned char*>(ctrl_z) - block_.get());
+    text_ended_ = true;
+  }
   fill_ = count;
 }
 
@@ -73,41 +125,54 @@ bool LineReader::Available() {
     state_.SetPendingIoError(name_, EBADF);
     return false;
   }
-  if (position_ == fill_) Refill();
+  if (position_ == fill_ && !text_ended_) Refill();
   return position_ < fill_;
 }
 
-bool LineReader::AtEnd() {
-  return !Available() || block_[position_] == kCtrlZ;
-}
-
 void LineReader::ReadLine(LineText& line) {
+#if defined(__SSE2__)
+  // Nearly every line ends within the next 64 bytes, and the byte after its CR is in the block
+  // too: one window copied and tested, no loop.
+  if (fill_ - position_ > kWindow && !state_.Halted()) {
+    if (const uint64_t found = CopyWindow(block_.get() + position_, line.bytes); found != 0) {
+      const size_t taken = static_cast<size_t>(std::countr_zero(found));
+      line.length = taken;
+      position_ += taken + 1;
+      position_ += block_[position_] == kLf ? 1 : 0;
+      return;
+    }
+  }
+#endif
   line.length = 0;
+  if (!Available()) return;
 
-  // Copy up to the line end, a Ctrl-Z or the line limit, leaving the byte that stopped it.
+  // Copy up to the line end, the end of the text or the line limit, leaving the byte that
+  // stopped it.
   while (line.length < kLineLimit && Available()) {
     const unsigned char* data = block_.get() + position_;
-    const size_t size = std::min(fill_ - position_, kLineLimit - line.length);
-    const size_t taken = FindLineStop(data, size);
-    std::memcpy(line.bytes + line.length, data, taken);
+    const size_t room = std::min(fill_ - position_, kLineLimit - line.length);
+    const size_t taken = CopyToCr(data, room, line.bytes + line.length);
     line.length += taken;
     position_ += taken;
-    if (taken < size) break;
+    if (taken < room) break;
   }
 
-  // Skip what is left of the line up to and including its CR, and an LF right after that CR,
-  // even when the LF opens the next block. A Ctrl-Z stays unconsumed: the text ends there.
+  // Skip what is left of the line up to and including its CR. The end of the text (a Ctrl-Z)
+  // stops the skip like the end of the data.
   while (Available()) {
     const unsigned char* data = block_.get() + position_;
-    const size_t size = fill_ - position_;
-    const size_t skipped = FindLineStop(data, size);
+    const size_t skipped = FindCr(data, fill_ - position_);
     position_ += skipped;
-    if (skipped == size) continue;
-    if (data[skipped] == kCtrlZ) return;
+    if (position_ == fill_) continue;
     ++position_;
-    if (Available() && block_[position_] == kLf) ++position_;
+    SkipLfAfterCr();
     return;
   }
+}
+
+void LineReader::SkipLfAfterCr() {
+  // The LF of a CR LF may open the next block.
+  if (Available() && block_[position_] == kLf) ++position_;
 }
 
 void LineReader::Close() {
@@ -118,6 +183,8 @@ void LineReader::Close() {
   if (int error = platform_.Close(handle_); error != 0) state_.SetPendingIoError(name_, error);
   reading_ = false;
   handle_ = -1;
+  position_ = 0;
+  fill_ = 0;
 }
 
 }  // namespace zavtok

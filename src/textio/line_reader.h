@@ -43,7 +43,11 @@ class LineReader {
 
   // True when no further line is to be read: the data has ended, a Ctrl-Z is next, or the run is
   // halted. Consumes nothing.
-  bool AtEnd();
+  bool AtEnd() {
+    // A byte left in the block settles it: the block never holds a Ctrl-Z.
+    if (position_ < fill_ && !state_.Halted()) return false;
+    return !Available();
+  }
 
   // Stores the next line in `line` and moves past its line end. While the run is halted the line
   // is empty and nothing is consumed.
@@ -56,6 +60,8 @@ class LineReader {
   // True when an unconsumed byte is in the buffer, refilling it when it is used up.
   bool Available();
   void Refill();
+  // Consumes the LF of a CR LF whose CR has just been consumed.
+  void SkipLfAfterCr();
 
   Platform& platform_;
   RunState& state_;
@@ -66,6 +72,8 @@ class LineReader {
   size_t block_size_;
   size_t position_ = 0;
   size_t fill_ = 0;
+  // A Ctrl-Z has been met: the block ends before it and no further block is read.
+  bool text_ended_ = false;
 };
 
 }  // namespace zavtok
