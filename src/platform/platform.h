@@ -60,6 +60,10 @@ class Platform {
   // Answers whether the interrupt key was pressed since the last call, and clears the flag.
   virtual bool TakeBreakPending() = 0;
 
+  // True when the terminal itself already showed the last interrupt as ^C: the key was pressed on
+  // the terminal, which echoes control keys.
+  virtual bool TerminalShowedBreak() = 0;
+
   // True once the run has been asked to terminate (SIGTERM, SIGHUP).
   virtual bool TerminateRequested() = 0;
 };

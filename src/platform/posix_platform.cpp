@@ -1,13 +1,19 @@
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/kcmp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/terminal_clear.h"
 
 namespace zavtok {
 
@@ -15,21 +21,24 @@ namespace {
 
 // The only mutable globals of ZAVTOK: the flags the signal handlers set.
 volatile sig_atomic_t g_break_pending = 0;
+volatile sig_atomic_t g_break_from_terminal = 0;
 volatile sig_atomic_t g_terminate_requested = 0;
 
-void OnInterrupt(int) {
+void OnInterrupt(int, siginfo_t* info, void*) {
   g_break_pending = 1;
+  // The interrupt key of a terminal comes from the kernel's terminal driver; kill(2) from a user.
+  g_break_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
 }
-void OnTerminate(int) {
+void OnTerminate(int, siginfo_t*, void*) {
   g_terminate_requested = 1;
 }
 
-void Hook(int signal, void (*handler)(int), struct sigaction* saved) {
+void Hook(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* saved) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
   // Reads and writes go on after the handler; the flags are looked at between them.
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigaction(signal, &action, saved);
 }
 
@@ -53,7 +62,37 @@ bool IsOpen(int fd) {
   return ::fcntl(fd, F_GETFD) != -1;
 }
 
+// The terminal device behind `fd`: the real one also when `fd` is /dev/tty or /dev/console.
+dev_t TerminalDevice(int fd, const struct stat& status) {
+  unsigned int device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
+  return status.st_rdev;
+}
+
+// Copies the name of the terminal's character set into out[0, capacity). LC_CTYPE is taken from
+// the environment only to ask, then put back, so that nothing else in the run sees a locale.
+void TerminalCodeset(char* out, size_t capacity) {
+  char previous[128] = "C";
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr);
+      current != nullptr && std::strlen(current) < sizeof previous) {
+    std::strcpy(previous, current);
+  }
+  out[0] = '\0';
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strlen(codeset) < capacity) std::strcpy(out, codeset);
+  }
+  std::setlocale(LC_CTYPE, previous);
+}
+
 }  // namespace
+
+PosixPlatform::PosixPlatform() : terminal_output_(::isatty(STDOUT_FILENO) != 0) {
+  if (!terminal_output_) return;
+  char codeset[64];
+  TerminalCodeset(codeset, sizeof codeset);
+  glyphs_.Build(codeset);
+}
 
 PosixPlatform::~PosixPlatform() {
   RestoreSignalHooks();
@@ -102,7 +141,20 @@ int PosixPlatform::Close(int handle) {
 }
 
 int PosixPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {
-  return WriteAll(STDOUT_FILENO, data, size, written);
+  // A file or a pipe gets the report's bytes as they are.
+  if (!terminal_output_) return WriteAll(STDOUT_FILENO, data, size, written);
+  // A terminal gets glyphs only, so that no byte of the database can drive it.
+  *written = 0;
+  unsigned char shown[4096];
+  while (*written < size) {
+    size_t taken = 0;
+    const size_t length =
+        glyphs_.Translate(data + *written, size - *written, shown, sizeof shown, &taken);
+    size_t sent = 0;
+    if (const int error = WriteAll(STDOUT_FILENO, shown, length, &sent); error != 0) return error;
+    *written += taken;
+  }
+  return 0;
 }
 
 bool PosixPlatform::OutputIsCharacterDevice() {
@@ -130,13 +182,23 @@ bool PosixPlatform::StandardHandlesDiffer() {
   struct stat input, output;
   if (::fstat(STDIN_FILENO, &input) != 0 || ::fstat(STDOUT_FILENO, &output) != 0) return true;
   // One terminal on both handles counts as the same open file, however it was opened.
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return input.st_rdev != output.st_rdev;
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    return TerminalDevice(STDIN_FILENO, input) != TerminalDevice(STDOUT_FILENO, output);
+  }
   // Where kcmp is refused, the same file is the nearest answer the system gives.
   if (same < 0) return input.st_dev != output.st_dev || input.st_ino != output.st_ino;
   return true;
 }
 
-void PosixPlatform::ClearTerminal() {}
+void PosixPlatform::ClearTerminal() {
+  // A file or a pipe passed as both handles gets no control bytes.
+  if (!terminal_output_) return;
+  char sequence[256];
+  const size_t size = ClearSequence(STDOUT_FILENO, sequence, sizeof sequence);
+  // The sequence goes as it is: it is the terminal's own, not the database's.
+  size_t written = 0;
+  WriteAll(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(sequence), size, &written);
+}
 
 void PosixPlatform::DiscardTypedInput() {
   ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -145,6 +207,7 @@ void PosixPlatform::DiscardTypedInput() {
 void PosixPlatform::InstallSignalHooks() {
   if (hooks_installed_) return;
   g_break_pending = 0;
+  g_break_from_terminal = 0;
   g_terminate_requested = 0;
   Hook(SIGINT, OnInterrupt, &saved_interrupt_);
   Hook(SIGTERM, OnTerminate, &saved_terminate_);
@@ -164,6 +227,13 @@ bool PosixPlatform::TakeBreakPending() {
   if (!g_break_pending) return false;
   g_break_pending = 0;
   return true;
+}
+
+bool PosixPlatform::TerminalShowedBreak() {
+  // The terminal driver echoes the key as ^C when it echoes with ECHOCTL, as it does by default.
+  struct termios modes;
+  return g_break_from_terminal && ::tcgetattr(STDIN_FILENO, &modes) == 0 &&
+         (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
 }
 
 bool PosixPlatform::TerminateRequested() {

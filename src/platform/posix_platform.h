@@ -7,12 +7,15 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "platform/terminal_glyphs.h"
 
 namespace zavtok {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() = default;
+  // Looks once whether standard output is a terminal; if so, builds the glyphs of its
+  // character set from the locale of the environment.
+  PosixPlatform();
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
   ~PosixPlatform() override;
@@ -30,9 +33,12 @@ class PosixPlatform final : public Platform {
   void InstallSignalHooks() override;
   void RestoreSignalHooks() override;
   bool TakeBreakPending() override;
+  bool TerminalShowedBreak() override;
   bool TerminateRequested() override;
 
  private:
+  bool terminal_output_ = false;
+  TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_terminate_ {};

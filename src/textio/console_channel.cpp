@@ -13,8 +13,14 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
 
 void ConsoleChannel::Start() {
   fill_ = 0;
-  mode_ = ChannelMode::StandardOutput;
-  flush_each_line_ = platform_.OutputIsCharacterDevice();
+  if (platform_.StandardHandlesDiffer()) {
+    mode_ = ChannelMode::StandardOutput;
+    flush_each_line_ = platform_.OutputIsCharacterDevice();
+  } else {
+    mode_ = ChannelMode::Console;
+    flush_each_line_ = true;
+    platform_.ClearTerminal();
+  }
 }
 
 void ConsoleChannel::Write(std::string_view text) {
@@ -48,14 +54,32 @@ void ConsoleChannel::Emit() {
     size_t written = 0;
     const int error = platform_.WriteOutput(buffer_.get(), fill_, &written);
     fill_ = 0;
+    // A terminal that went away (EIO after a hangup) is a failure like any other: the report
+    // stops there, and the run must not claim it was shown.
     if (error != 0) state_.SetPendingIoError(kStandardOutputName, error);
   }
+  // Once the run has been interrupted there is nothing left to check: a second interrupt key
+  // changes nothing.
+  if (mode_ == ChannelMode::Console && !state_.interrupted()) BreakCheck();
   // A request to terminate takes effect after the emission, so what the buffer held still went.
   if (platform_.TerminateRequested()) state_.SetInterrupted();
-  if (mode_ == ChannelMode::Console) BreakCheck();
 }
 
-void ConsoleChannel::BreakCheck() {}
+void ConsoleChannel::BreakCheck() {
+  if (!platform_.TakeBreakPending()) return;
+  platform_.DiscardTypedInput();
+  // Shown whatever the run's state, as the last thing on the terminal. A key pressed on a
+  // terminal that echoes control keys is on the screen as ^C already; only the line end follows.
+  static constexpr unsigned char kBreakShown[] = {'^', 'C', '\r', '\n'};
+  const size_t skipped = platform_.TerminalShowedBreak() ? 2 : 0;
+  size_t written = 0;
+  if (const int error =
+          platform_.WriteOutput(kBreakShown + skipped, sizeof kBreakShown - skipped, &written);
+      error != 0) {
+    state_.SetPendingIoError(kStandardOutputName, error);
+  }
+  state_.SetInterrupted();
+}
 
 int ConsoleChannel::EndRun(int status) {
   Emit();

@@ -26,7 +26,9 @@ class ConsoleChannel {
   // `buffer_size` must be at least 1; the bytes that reach standard output do not depend on it.
   ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size = kOutputBufferSize);
 
-  // Chooses the mode for the whole run; in Console mode clears the terminal. Call once, first.
+  // Chooses the mode for the whole run: Console when standard input and output are one open file
+  // (the terminal the run owns, cleared here, each line shown at its end), StandardOutput
+  // otherwise. Call once, first.
   void Start();
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
@@ -37,16 +39,19 @@ class ConsoleChannel {
   // run is halted.
   void EndLine();
 
-  // Ends the run: emits what the buffer holds, removes the signal hooks, names a pending failure
-  // on standard error, and answers the exit status: `status`, or 1 after a file or output
-  // failure, or 255 after an interrupt.
+  // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
+  // removes the signal hooks, names a pending failure on standard error, and answers the exit
+  // status: `status`, or 1 after a file or output failure, or 255 after an interrupt.
   int EndRun(int status);
 
   ChannelMode mode() const { return mode_; }
 
  private:
   void Append(const char* data, size_t size);
+  // Hands the buffer to standard output; then, in Console mode, the break check.
   void Emit();
+  // When the interrupt key was pressed: discards typed-ahead input, shows ^C (unless the terminal
+  // echoed it) and a line end, and interrupts the run.
   void BreakCheck();
 
   Platform& platform_;

@@ -30,6 +30,7 @@ class MemoryPlatform final : public Platform {
   int terminate_after_read = -1;   // terminate is requested once this many reads are done
   int terminate_after_write = -1;  // likewise after this many writes
   int break_after_write = -1;      // the interrupt key is pressed once this many writes are done
+  bool break_shown_by_terminal = false;  // the terminal echoed the key as ^C itself
 
   // How standard input and output look.
   bool output_is_character_device = false;
@@ -58,6 +59,7 @@ class MemoryPlatform final : public Platform {
   void InstallSignalHooks() override { hooks_installed = true; }
   void RestoreSignalHooks() override { hooks_installed = false; }
   bool TakeBreakPending() override;
+  bool TerminalShowedBreak() override { return break_shown_by_terminal; }
   bool TerminateRequested() override;
 
  private:

@@ -82,18 +82,22 @@ TEST_F(ConsoleChannelTest, FailedWriteCutsTheReportAndIsNamedOnce) {
   const Case cases[] = {{ENOSPC, "zavtok: standard output: No space left on device\n"},
                         {EBADF, "zavtok: standard output: Bad file descriptor\n"},
                         {EIO, "zavtok: standard output: Input/output error\n"}};
+  // On the terminal too: a terminal that went away must not count as shown.
   for (const Case& c : cases) {
     for (size_t taken : {0, 1, 3}) {
-      platform_ = MemoryPlatform();
-      state_ = RunState();
-      platform_.fail_write = 1;
-      platform_.write_error = c.error;
-      platform_.write_taken = taken;
-      const int status = Report({"1234", "5678", "9abc", "defg", "\n", "more"}, 4);
-      EXPECT_EQ(status, kStatusIoFailure);
-      EXPECT_EQ(platform_.output, "1234" + std::string("5678").substr(0, taken));
-      EXPECT_EQ(platform_.writes, 2);
-      EXPECT_EQ(platform_.errors, c.message);
+      for (bool console : {false, true}) {
+        platform_ = MemoryPlatform();
+        state_ = RunState();
+        platform_.handles_differ = !console;
+        platform_.fail_write = 1;
+        platform_.write_error = c.error;
+        platform_.write_taken = taken;
+        const int status = Report({"1234", "5678", "9abc", "defg", "\n", "more"}, 4);
+        EXPECT_EQ(status, kStatusIoFailure);
+        EXPECT_EQ(platform_.output, "1234" + std::string("5678").substr(0, taken));
+        EXPECT_EQ(platform_.writes, 2);
+        EXPECT_EQ(platform_.errors, c.message);
+      }
     }
   }
 }
@@ -124,6 +128,86 @@ TEST_F(ConsoleChannelTest, InterruptKeyChangesNothingOnStandardOutput) {
   platform_.break_after_write = 0;
   EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusDone);
   EXPECT_EQ(platform_.output, "one\r\ntwo\r\n");
+  EXPECT_EQ(platform_.clears, 0);
+  EXPECT_EQ(platform_.discards, 0);
+}
+
+// One open file on both handles, even a disk file: the run owns the terminal and shows each line
+// at its end. The bytes reach the platform unchanged; showing them as glyphs is its affair.
+TEST_F(ConsoleChannelTest, ConsoleIsClearedOnceAndGetsEachLineAtItsEnd) {
+  platform_.handles_differ = false;
+  platform_.output_is_character_device = false;
+  ConsoleChannel channel(platform_, state_);
+  channel.Start();
+  EXPECT_EQ(channel.mode(), ChannelMode::Console);
+  EXPECT_EQ(platform_.clears, 1);
+  channel.Write("ZAVTOK\xE1\t\x1b");
+  EXPECT_EQ(platform_.output, "");
+  channel.EndLine();
+  EXPECT_EQ(platform_.output, "ZAVTOK\xE1\t\x1b\r\n");
+  EXPECT_EQ(channel.EndRun(kStatusDone), kStatusDone);
+  EXPECT_EQ(platform_.writes, 1);
+  EXPECT_EQ(platform_.clears, 1);
+  EXPECT_EQ(platform_.discards, 0);
+}
+
+// The key pressed before the Nth emission: that emission is shown whole, then ^C and a line end,
+// and nothing after it.
+TEST_F(ConsoleChannelTest, InterruptKeyEndsTheConsoleRunAfterTheNextEmission) {
+  struct Case {
+    int pressed_after_write;
+    size_t buffer_size;
+    std::string shown;
+    int status;
+  };
+  const Case cases[] = {
+      {0, 64, "one\r\n^C\r\n", kStatusInterrupted},
+      {1, 64, "one\r\n^C\r\n", kStatusInterrupted},
+      {2, 64, "one\r\ntwo\r\n^C\r\n", kStatusInterrupted},
+      {3, 64, "one\r\ntwo\r\nthree\r\n^C\r\n", kStatusInterrupted},
+      {4, 64, "one\r\ntwo\r\nthree\r\n", kStatusDone},
+      // A full buffer is an emission too, also in the middle of a line.
+      {0, 2, "on^C\r\n", kStatusInterrupted},
+      {2, 2, "one\r^C\r\n", kStatusInterrupted},
+  };
+  for (const Case& c : cases) {
+    platform_ = MemoryPlatform();
+    state_ = RunState();
+    platform_.handles_differ = false;
+    platform_.break_after_write = c.pressed_after_write;
+    EXPECT_EQ(Report({"one", "\n", "two", "\n", "three", "\n"}, c.buffer_size), c.status);
+    EXPECT_EQ(platform_.output, c.shown) << c.pressed_after_write << ", buffer " << c.buffer_size;
+    EXPECT_EQ(platform_.discards, c.status == kStatusDone ? 0 : 1);
+    EXPECT_EQ(platform_.errors, "");
+  }
+}
+
+// A terminal that echoes control keys showed ^C when the key was pressed on it.
+TEST_F(ConsoleChannelTest, InterruptKeyTheTerminalEchoedGetsOnlyTheLineEnd) {
+  platform_.handles_differ = false;
+  platform_.break_after_write = 1;
+  platform_.break_shown_by_terminal = true;
+  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusInterrupted);
+  EXPECT_EQ(platform_.output, "one\r\n\r\n");
+}
+
+// The close makes one last check, with nothing to show, whatever else has ended the run.
+TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
+  for (bool input_failed : {false, true}) {
+    platform_ = MemoryPlatform();
+    state_ = RunState();
+    platform_.handles_differ = false;
+    ConsoleChannel channel(platform_, state_);
+    channel.Start();
+    channel.Write("last");
+    channel.EndLine();
+    if (input_failed) state_.SetPendingIoError("QUARVEL.TXT", EIO);
+    platform_.break_after_write = platform_.writes;  // pressed once the last line was shown
+    EXPECT_EQ(channel.EndRun(kStatusDone), kStatusInterrupted);
+    EXPECT_EQ(platform_.output, "last\r\n^C\r\n");
+    EXPECT_EQ(platform_.discards, 1);
+    EXPECT_EQ(platform_.errors, input_failed ? "zavtok: QUARVEL.TXT: Input/output error\n" : "");
+  }
 }
 
 }  // namespace
