@@ -7,15 +7,15 @@ namespace zavtok {
 
 // One level printed after the ID in an order or duplicate line, with the text before it.
 struct ContextPiece {
-  const char* prefix;
+  std::string_view prefix;
   Level level;
 };
 
 // The layout and the wording of one kind of entry line.
 struct EntryLayout {
   size_t id_width;
-  const char* error_label;
-  const char* message_word;  // nullptr: the kind's IDs are never compared
+  std::string_view error_label;
+  std::string_view message_word;  // empty: the kind's IDs are never compared
   Level own_level;
   ContextPiece context[4];
   size_t context_count;
@@ -32,7 +32,7 @@ constexpr unsigned Bit(Level level) {
 }
 
 // An X line's code is tested but never read, compared or stored.
-constexpr EntryLayout kXCode = {8, "X Entry Error      : ", nullptr, kVendorLevel, {}, 0, 0};
+constexpr EntryLayout kXCode = {8, "X Entry Error      : ", "", kVendorLevel, {}, 0, 0};
 constexpr EntryLayout kVendor = {4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {},
                                  0, Bit(kDeviceLevel)};
 constexpr EntryLayout kDevice = {
@@ -128,7 +128,7 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
     channel_.Write(line.substr(0, kEchoLength));
     channel_.EndLine();
   }
-  if (layout.message_word == nullptr) [[unlikely]]
+  if (layout.message_word.empty()) [[unlikely]]
     return;
 
   const IdValue id = field.value;

@@ -23,17 +23,6 @@ void ConsoleChannel::Start() {
   }
 }
 
-void ConsoleChannel::Write(std::string_view text) {
-  if (state_.Halted()) return;
-  Append(text.data(), text.size());
-}
-
-void ConsoleChannel::EndLine() {
-  if (state_.Halted()) return;
-  Append("\r\n", 2);
-  if (flush_each_line_ && !state_.Halted()) Emit();
-}
-
 void ConsoleChannel::Append(const char* data, size_t size) {
   while (size > 0) {
     const size_t taken = std::min(size, buffer_size_ - fill_);

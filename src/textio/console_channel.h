@@ -5,6 +5,7 @@
 #define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -33,11 +34,31 @@ class ConsoleChannel {
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
   // while the run is halted.
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    if (state_.Halted()) return;
+    // Nearly every text fits in the room left, with room to spare: copied here, with no call.
+    // A text that fills the buffer or runs past it goes through Append, which emits.
+    if (text.size() < buffer_size_ - fill_) {
+      std::memcpy(buffer_.get() + fill_, text.data(), text.size());
+      fill_ += text.size();
+      return;
+    }
+    Append(text.data(), text.size());
+  }
 
   // Appends CR LF, then emits the buffer when each line is to be shown at once. Dropped while the
   // run is halted.
-  void EndLine();
+  void EndLine() {
+    if (state_.Halted()) return;
+    if (2 < buffer_size_ - fill_) {
+      buffer_[fill_] = '\r';
+      buffer_[fill_ + 1] = '\n';
+      fill_ += 2;
+    } else {
+      Append("\r\n", 2);
+    }
+    if (flush_each_line_ && !state_.Halted()) Emit();
+  }
 
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
   // removes the signal hooks, names a pending failure on standard error, and answers the exit
