@@ -31,6 +31,10 @@ struct Sample {
 // Runs `argv` in `directory` with the given standard output and waits for it. The resident
 // memory is the child's own (wait4), not the largest of all children so far.
 Sample RunOnce(const char* directory, const char* output, char* const argv[]) {
+  // A report left by the last run is removed before the clock starts: truncating it would put
+  // the freeing of its pages into the time of this run.
+  struct stat old_report {};
+  if (stat(output, &old_report) == 0 && S_ISREG(old_report.st_mode)) unlink(output);
   timespec start{}, end{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   const pid_t child = fork();
