@@ -14,8 +14,10 @@
 
 namespace zavtok {
 
-// The bytes collected before they are handed to standard output in one write.
-inline constexpr size_t kOutputBufferSize = 64 * 1024;
+// The bytes collected before they are handed to standard output in one write. Measured with
+// bench/run.sh from 16 to 256 KiB: a report many times the size of its database is written
+// fastest from 128 KiB on.
+inline constexpr size_t kOutputBufferSize = 128 * 1024;
 
 // The name under which a failed write of the report is reported.
 inline constexpr char kStandardOutputName[] = "standard output";

@@ -17,7 +17,9 @@ namespace zavtok {
 // The longest line kept; the bytes after it, up to the line end, are passed over.
 inline constexpr size_t kLineLimit = 255;
 
-// The bytes read from the database per system call.
+// The bytes read from the database per system call. Measured with bench/run.sh from 16 to
+// 256 KiB: no size checks a database faster than 64 KiB, which stays in the processor's
+// second-level cache between the read and the scan.
 inline constexpr size_t kReadBlockSize = 64 * 1024;
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
