@@ -41,19 +41,36 @@ struct RunOutcome {
   int reads;
   int writes;
   int open_handles;
+  int clears;
+  int discards;
 };
 
-RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, int fail_read, int fail_write) {
+// The run's switches beyond the input's own set-up.
+struct Faults {
+  int fail_read = -1;
+  int fail_write = -1;
+  int break_after_write = -1;
+};
+
+RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults) {
   MemoryPlatform platform;
   platform.files[kDatabaseName] = std::string(input.database);
   platform.output_is_character_device = input.character_device;
-  platform.fail_read = fail_read;
-  platform.fail_write = fail_write;
+  platform.handles_differ = !input.console;
+  platform.fail_read = faults.fail_read;
+  platform.fail_write = faults.fail_write;
   platform.write_taken = input.write_taken;
+  platform.break_after_write = faults.break_after_write;
   Checker checker(platform, sizes);
   const int status = checker.Run();
-  return {status,          std::move(platform.output), std::move(platform.errors), platform.reads,
-          platform.writes, platform.open_handles};
+  return {status,
+          std::move(platform.output),
+          std::move(platform.errors),
+          platform.reads,
+          platform.writes,
+          platform.open_handles,
+          platform.clears,
+          platform.discards};
 }
 
 // The lines of a database as DOS text, worked out as plainly as possible and apart from the
@@ -127,6 +144,9 @@ std::string CheckWholeReport(const FuzzCase& input, const RunOutcome& run) {
   if (run.status != kStatusDone) return "status " + std::to_string(run.status) + ", not 0";
   if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors);
   if (run.open_handles != 0) return "the database was left open";
+  if (run.clears != (input.console ? 1 : 0)) {
+    return "the terminal was cleared " + std::to_string(run.clears) + " times";
+  }
 
   std::vector<std::string_view> lines;
   if (!ReportLines(run.output, &lines)) return "a report line does not end with CR LF";
@@ -268,6 +288,37 @@ std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int f
   return "";
 }
 
+// The properties of a run in which the interrupt key is pressed once `pressed_after` writes are
+// done: on the terminal the run ends after the next emission with ^C and status 255; with
+// standard output redirected the key changes nothing.
+std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whole,
+                                   const RunOutcome& run, int pressed_after) {
+  const std::string where = " (key pressed after write " + std::to_string(pressed_after) + ")";
+  if (!input.console) {
+    if (run.status != kStatusDone || run.output != whole.output) {
+      return "the interrupt key changed a redirected run" + where;
+    }
+    return "";
+  }
+  constexpr std::string_view kShown = "^C\r\n";
+  if (run.status != kStatusInterrupted) {
+    return "status " + std::to_string(run.status) + ", not 255" + where;
+  }
+  if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors) + where;
+  if (!EndsWith(run.output, kShown)) return "the report does not end with ^C" + where;
+  const size_t shown = run.output.size() - kShown.size();
+  if (shown > whole.output.size() || whole.output.compare(0, shown, run.output, 0, shown) != 0) {
+    return "the report before ^C is not a prefix of the faultless one" + where;
+  }
+  // The first break check follows the first emission.
+  if (run.writes != std::max(pressed_after, 1) + 1) {
+    return std::to_string(run.writes) + " writes, not the next emission and ^C" + where;
+  }
+  if (run.discards != 1) return "typed-ahead input was kept" + where;
+  if (run.open_handles != 0) return "the database was left open" + where;
+  return "";
+}
+
 }  // namespace
 
 FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
@@ -280,7 +331,9 @@ FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
   input.character_device = (header[2] & 1) != 0;
   input.fail_read = (header[2] & 2) != 0;
   input.fail_write = (header[2] & 4) != 0;
-  input.write_taken = header[2] >> 3;
+  input.write_taken = (header[2] >> 3) & 7;
+  input.console = (header[2] & 64) != 0;
+  input.interrupt_key = (header[2] & 128) != 0;
   input.fault_point = header[3] | static_cast<unsigned>(header[4]) << 8;
   input.database = {reinterpret_cast<const char*>(data) + taken, size - taken};
   return input;
@@ -288,19 +341,28 @@ FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
 
 std::string CheckReportProperties(const uint8_t* data, size_t size) {
   const FuzzCase input = DecodeFuzzInput(data, size);
-  const RunOutcome whole = RunCheck(input, input.sizes, -1, -1);
+  const RunOutcome whole = RunCheck(input, input.sizes, {});
   if (std::string broken = CheckWholeReport(input, whole); !broken.empty()) return broken;
 
-  // The buffer sizes never show in the report.
-  if (RunCheck(input, BufferSizes{}, -1, -1).output != whole.output) {
-    return "the report differs from the one made with the normal buffer sizes";
+  // Neither the buffer sizes nor the mode show in the report's bytes.
+  FuzzCase plain = input;
+  plain.console = false;
+  plain.character_device = false;
+  if (RunCheck(plain, BufferSizes{}, {}).output != whole.output) {
+    return "the report differs from the one made into a file with the normal buffer sizes";
   }
 
+  if (input.interrupt_key) {
+    const int pressed_after = static_cast<int>(input.fault_point % (whole.writes + 1));
+    return CheckInterruptedReport(
+        input, whole, RunCheck(input, input.sizes, {-1, -1, pressed_after}), pressed_after);
+  }
   if (!input.fail_read && !input.fail_write) return "";
-  const int fail_read = input.fail_read ? static_cast<int>(input.fault_point % whole.reads) : -1;
-  const int fail_write = input.fail_write ? static_cast<int>(input.fault_point % whole.writes) : -1;
-  return CheckCutReport(whole, RunCheck(input, input.sizes, fail_read, fail_write), fail_read,
-                        fail_write);
+  Faults faults;
+  if (input.fail_read) faults.fail_read = static_cast<int>(input.fault_point % whole.reads);
+  if (input.fail_write) faults.fail_write = static_cast<int>(input.fault_point % whole.writes);
+  return CheckCutReport(whole, RunCheck(input, input.sizes, faults), faults.fail_read,
+                        faults.fail_write);
 }
 
 }  // namespace zavtok

@@ -22,9 +22,12 @@ struct FuzzCase {
   bool character_device;      // byte 2, bit 0: standard output takes the report line by line
   bool fail_read;             // byte 2, bit 1: one read fails
   bool fail_write;            // byte 2, bit 2: one write fails
-  size_t write_taken;         // byte 2, bits 3-7: how many bytes the failing write still takes
-  unsigned fault_point;       // bytes 3-4, little-endian: which read or write fails, taken
-                              // modulo the count of reads or writes of the faultless run
+  size_t write_taken;         // byte 2, bits 3-5: how many bytes the failing write still takes
+  bool console;               // byte 2, bit 6: standard input and output are one terminal
+  bool interrupt_key;         // byte 2, bit 7: the interrupt key is pressed (no fault then)
+  unsigned fault_point;       // bytes 3-4, little-endian: which read or write fails, or after
+                              // which write the key is pressed, taken modulo the count of
+                              // reads or writes of the faultless run
   std::string_view database;  // every byte after the header
 };
 

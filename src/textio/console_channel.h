@@ -37,7 +37,9 @@ class ConsoleChannel {
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
   // while the run is halted.
   void Write(std::string_view text) {
-    if (state_.Halted()) return;
+    // An empty text may have no bytes at all behind it (a default string_view holds a null
+    // pointer), and memcpy must not be handed one even for a count of 0.
+    if (state_.Halted() || text.empty()) return;
     // Nearly every text fits in the room left, with room to spare: copied here, with no call.
     // A text that fills the buffer or runs past it goes through Append, which emits.
     if (text.size() < buffer_size_ - fill_) {
