@@ -66,13 +66,22 @@ std::vector<size_t> EmissionEnds(const std::string& report, size_t buffer, bool 
   return ends;
 }
 
+// Where the report goes: a file takes whole buffers, a character device and the terminal the run
+// owns take each line at its end.
+enum class Output { kFile, kDevice, kTerminal };
+
 class FaultMatrixTest : public ReportTest {
  protected:
-  // The faultless report and the number of reads and writes it took.
-  void RunFaultless(BufferSizes sizes, bool device) {
+  void SetUpRun(Output output) {
     platform_ = MemoryPlatform();
     Database(zavtok::Database());
-    platform_.output_is_character_device = device;
+    platform_.output_is_character_device = output == Output::kDevice;
+    platform_.handles_differ = output != Output::kTerminal;
+  }
+
+  // The faultless report and the number of reads and writes it took.
+  void RunFaultless(BufferSizes sizes, Output output) {
+    SetUpRun(output);
     ASSERT_EQ(Run(sizes), kStatusDone);
     whole_ = platform_.output;
     reads_ = platform_.reads;
@@ -80,10 +89,8 @@ class FaultMatrixTest : public ReportTest {
   }
 
   // Runs again with the switches that `set` turns on, and checks what every failure shares.
-  void RunFaulty(BufferSizes sizes, bool device, const std::string& message, auto set) {
-    platform_ = MemoryPlatform();
-    Database(zavtok::Database());
-    platform_.output_is_character_device = device;
+  void RunFaulty(BufferSizes sizes, Output output, const std::string& message, auto set) {
+    SetUpRun(output);
     set(platform_);
     EXPECT_EQ(Run(sizes), kStatusIoFailure);
     EXPECT_EQ(platform_.errors, message);
@@ -100,7 +107,7 @@ class FaultMatrixTest : public ReportTest {
 TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   const std::string bytes = zavtok::Database();
   for (size_t block : {1, 5, 64, 128, 129}) {
-    RunFaultless({block, kOutputBufferSize}, false);
+    RunFaultless({block, kOutputBufferSize}, Output::kFile);
     for (int failing = 0; failing < reads_; ++failing) {
       std::string expected = Head();
       size_t end = 0;
@@ -110,7 +117,8 @@ TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
         if (last_looked_at / block >= static_cast<size_t>(failing)) break;
         for (const std::string& diagnostic : line.diagnostics) expected += diagnostic + "\r\n";
       }
-      RunFaulty({block, kOutputBufferSize}, false, "zavtok: QUARVEL.TXT: Input/output error\n",
+      RunFaulty({block, kOutputBufferSize}, Output::kFile,
+                "zavtok: QUARVEL.TXT: Input/output error\n",
                 [&](MemoryPlatform& p) { p.fail_read = failing; });
       EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
       EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
@@ -118,28 +126,34 @@ TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   }
 }
 
-// A file takes whole buffers, a character device each line at its end (and a full buffer within
-// a long line); whichever emission fails, the report stops inside it, after the bytes it took.
+struct OutputCase {
+  Output output;
+  size_t buffer;
+};
+
+const OutputCase kOutputCases[] = {
+    {Output::kFile, 16},     {Output::kFile, 128},    {Output::kDevice, 16},
+    {Output::kDevice, 4096}, {Output::kTerminal, 16}, {Output::kTerminal, 4096},
+};
+
+// Whichever emission fails, the report stops inside it, after the bytes it took; a full buffer
+// within a long line is an emission too. A terminal that went away fails like any other output.
 TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
-  struct Case {
-    bool device;
-    size_t buffer;
-  };
-  for (const Case c : {Case{false, 16}, Case{false, 128}, Case{true, 16}, Case{true, 4096}}) {
-    RunFaultless({kReadBlockSize, c.buffer}, c.device);
-    const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.device);
+  for (const OutputCase c : kOutputCases) {
+    RunFaultless({kReadBlockSize, c.buffer}, c.output);
+    const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.output != Output::kFile);
     ASSERT_EQ(writes_, static_cast<int>(ends.size())) << "buffer " << c.buffer;
     for (size_t failing = 0; failing < ends.size(); ++failing) {
       for (size_t taken : {0, 1, 7}) {
         const size_t start = failing == 0 ? 0 : ends[failing - 1];
-        RunFaulty({kReadBlockSize, c.buffer}, c.device,
+        RunFaulty({kReadBlockSize, c.buffer}, c.output,
                   "zavtok: standard output: No space left on device\n", [&](MemoryPlatform& p) {
                     p.fail_write = static_cast<int>(failing);
                     p.write_taken = taken;
                   });
         EXPECT_EQ(platform_.output, whole_.substr(0, std::min(start + taken, ends[failing])))
-            << "device " << c.device << ", buffer " << c.buffer << ", write " << failing
-            << ", taken " << taken;
+            << "output " << static_cast<int>(c.output) << ", buffer " << c.buffer << ", write "
+            << failing << ", taken " << taken;
         EXPECT_EQ(platform_.writes, static_cast<int>(failing) + 1) << "nothing follows it";
       }
     }
@@ -148,18 +162,39 @@ TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
 
 // Whichever fails first is the one named; the report is cut at the earlier failure.
 TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
-  RunFaultless({16, 16}, true);
-  RunFaulty({16, 16}, true, "zavtok: standard output: No space left on device\n",
+  RunFaultless({16, 16}, Output::kDevice);
+  RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: No space left on device\n",
             [](MemoryPlatform& p) {
               p.fail_write = 1;
               p.fail_read = 20;
             });
   EXPECT_EQ(platform_.reads, 0) << "the first write failure came before the first read";
-  RunFaulty({16, 16}, true, "zavtok: QUARVEL.TXT: Input/output error\n", [&](MemoryPlatform& p) {
-    p.fail_read = 3;
-    p.fail_write = writes_ - 1;
-  });
+  RunFaulty({16, 16}, Output::kDevice, "zavtok: QUARVEL.TXT: Input/output error\n",
+            [&](MemoryPlatform& p) {
+              p.fail_read = 3;
+              p.fail_write = writes_ - 1;
+            });
   EXPECT_EQ(whole_.compare(0, platform_.output.size(), platform_.output), 0);
+}
+
+// The interrupt key pressed on the terminal after any write in turn: the next emission is shown
+// whole, then ^C and a line end, the database is closed, and the run ends with status 255.
+TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
+  for (size_t buffer : {16, 4096}) {
+    RunFaultless({kReadBlockSize, buffer}, Output::kTerminal);
+    const std::vector<size_t> ends = EmissionEnds(whole_, buffer, true);
+    for (int pressed = 0; pressed <= writes_; ++pressed) {
+      SetUpRun(Output::kTerminal);
+      platform_.break_after_write = pressed;
+      EXPECT_EQ(Run({kReadBlockSize, buffer}), kStatusInterrupted);
+      const size_t shown = ends[std::max(pressed, 1) - 1];
+      EXPECT_EQ(platform_.output, whole_.substr(0, shown) + "^C\r\n")
+          << "buffer " << buffer << ", pressed after write " << pressed;
+      EXPECT_EQ(platform_.writes, std::max(pressed, 1) + 1) << "nothing follows ^C";
+      EXPECT_EQ(platform_.errors, "");
+      EXPECT_EQ(platform_.open_handles, 0);
+    }
+  }
 }
 
 }  // namespace
