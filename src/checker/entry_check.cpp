@@ -19,7 +19,8 @@ struct EntryLayout {
   Level own_level;
   ContextPiece context[4];
   size_t context_count;
-  unsigned reset_levels;  // bit per Level, set to -1 after the entry
+  // -1 for each level the entry resets, 0 for the levels it keeps.
+  IdValue reset_mask[kLevelCount];
 };
 
 namespace {
@@ -27,24 +28,20 @@ namespace {
 // The ID field starts at character 3, right after the kind letter and its TAB.
 constexpr size_t kIdStart = 2;
 
-constexpr unsigned Bit(Level level) {
-  return 1u << level;
-}
-
 // An X line's code is tested but never read, compared or stored.
-constexpr EntryLayout kXCode = {8, "X Entry Error      : ", "", kVendorLevel, {}, 0, 0};
+constexpr EntryLayout kXCode = {8, "X Entry Error      : ", "", kVendorLevel, {}, 0, {}};
 constexpr EntryLayout kVendor = {4, "Vendor Entry Error : ", "VENDOR ", kVendorLevel, {},
-                                 0, Bit(kDeviceLevel)};
+                                 0, {0, -1, 0, 0, 0}};
 constexpr EntryLayout kDevice = {
-    4, "Device Entry Error : ",        "DEVICE ", kDeviceLevel, {{", (Vendor ", kVendorLevel}},
-    1, Bit(kOemLevel) | Bit(kRevLevel)};
+    4, "Device Entry Error : ", "DEVICE ", kDeviceLevel, {{", (Vendor ", kVendorLevel}},
+    1, {0, 0, -1, 0, -1}};
 constexpr EntryLayout kOem = {4,
                               "OEM Entry Error    : ",
                               "OEM ",
                               kOemLevel,
                               {{" (Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
                               2,
-                              Bit(kSubsysLevel)};
+                              {0, 0, 0, -1, 0}};
 constexpr EntryLayout kSubsys = {
     4,
     "Subsys Entry Error : ",
@@ -52,7 +49,7 @@ constexpr EntryLayout kSubsys = {
     kSubsysLevel,
     {{" (OEM ", kOemLevel}, {" Device ", kDeviceLevel}, {", Vendor ", kVendorLevel}},
     3,
-    0};
+    {}};
 constexpr EntryLayout kRev = {2,
                               "Rev Entry Error    : ",
                               "REV ",
@@ -62,7 +59,7 @@ constexpr EntryLayout kRev = {2,
                                {" Device ", kDeviceLevel},
                                {", Vendor ", kVendorLevel}},
                               4,
-                              0};
+                              {}};
 
 // The layout of each entry kind, by EntryKind; looked up rather than switched on, as the kind
 // changes from line to line in no order a processor can guess.
@@ -136,15 +133,9 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   if (id <= own) [[unlikely]]
     WriteOrderLine(layout, field.text, id < own);
   own = id;
-  // -1 has every bit set: OR-ing it in resets a level without a branch.
-  const auto reset = [&layout, this](Level level) {
-    last_ids_.level[level] |= -static_cast<IdValue>((layout.reset_levels >> level) & 1);
-  };
-  reset(kVendorLevel);
-  reset(kDeviceLevel);
-  reset(kOemLevel);
-  reset(kSubsysLevel);
-  reset(kRevLevel);
+  // -1 has every bit set: OR-ing the mask in resets its levels without a branch on the kind.
+  for (int level = 0; level < kLevelCount; ++level)
+    last_ids_.level[level] |= layout.reset_mask[level];
 }
 
 void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
