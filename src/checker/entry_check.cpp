@@ -134,8 +134,14 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
     WriteOrderLine(layout, field.text, id < own);
   own = id;
   // -1 has every bit set: OR-ing the mask in resets its levels without a branch on the kind.
-  for (int level = 0; level < kLevelCount; ++level)
-    last_ids_.level[level] |= layout.reset_mask[level];
+  // Written out level by level, as the compiler does not unroll the loop of five.
+  IdValue* levels = last_ids_.level;
+  const IdValue* mask = layout.reset_mask;
+  levels[kVendorLevel] |= mask[kVendorLevel];
+  levels[kDeviceLevel] |= mask[kDeviceLevel];
+  levels[kOemLevel] |= mask[kOemLevel];
+  levels[kSubsysLevel] |= mask[kSubsysLevel];
+  levels[kRevLevel] |= mask[kRevLevel];
 }
 
 void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
