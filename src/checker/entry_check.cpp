@@ -152,7 +152,10 @@ void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, 
     WriteContextId(last_ids_.level[layout.context[i].level]);
   }
   if (layout.context_count > 0) channel_.Write(")");
-  channel_.Write(out_of_order ? " out of order" : " duplicated");
+  // Chosen as string_views: a choice between two char pointers would cost a strlen a line.
+  static constexpr std::string_view kOutOfOrder = " out of order";
+  static constexpr std::string_view kDuplicated = " duplicated";
+  channel_.Write(out_of_order ? kOutOfOrder : kDuplicated);
   channel_.EndLine();
 }
 

@@ -9,7 +9,7 @@ bool NotUpperHex(std::string_view text) {
 }
 
 char HexDigit(unsigned value) {
-  return static_cast<char>(value < 10 ? '0' + value : 'A' + (value - 10));
+  return "0123456789ABCDEF"[value & 15];
 }
 
 HexWordText HexWord(uint16_t value) {
