@@ -1,5 +1,7 @@
 #include "checker/checker.h"
 
+#include <iterator>
+
 #include "checker/number_text.h"
 
 namespace zavtok {
@@ -46,6 +48,8 @@ constexpr int64_t RunCounters::*kCounterOf[] = {
     &RunCounters::blank,  &RunCounters::comment, &RunCounters::vendor,
     &RunCounters::device, &RunCounters::oem,     &RunCounters::subsys,
     &RunCounters::rev,    &RunCounters::xcode,   nullptr};
+static_assert(std::size(kCounterOf) == static_cast<size_t>(EntryKind::Unknown) + 1,
+              "one counter slot per EntryKind, in its order");
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The checks of one entry line: its layout, and the order of its ID within its level.
+#include <iterator>
 #include <utility>
 
 #include "checker/checker.h"
@@ -65,6 +66,8 @@ constexpr EntryLayout kRev = {2,
 // changes from line to line in no order a processor can guess.
 constexpr const EntryLayout* kLayoutOf[] = {nullptr,  nullptr, &kVendor, &kDevice, &kOem,
                                             &kSubsys, &kRev,   &kXCode,  nullptr};
+static_assert(std::size(kLayoutOf) == static_cast<size_t>(EntryKind::Unknown) + 1,
+              "one layout slot per EntryKind, in its order");
 
 // The ID field of an entry line, read in one pass: whether it is written in upper-case digits
 // (NotUpperHex) and its value (ParseHexId).
@@ -75,7 +78,8 @@ struct IdField {
 };
 
 // A field of kWidth characters that the line holds whole, its digits looked at one after another
-// with no loop.
+// with no loop: the same table as NotUpperHex and ParseHexId, read once, where calling both costs
+// a third more instructions on a clean database.
 template <size_t kWidth>
 IdField ReadWholeField(std::string_view line) {
   const auto digit = [&line](size_t i) {

@@ -76,9 +76,9 @@ TEST_F(ReportTest, UnknownLineShowsAtMostFiftyTwoBytesUnchanged) {
 
 TEST_F(ReportTest, CtrlZEndsTheDatabase) {
   Database(DosLines({"V\t0001\tv"}) + "\x1A" + DosLines({"V\t0001\tv", "Q"}));
-  Run();
-  EXPECT_EQ(Diagnostics(), std::vector<std::string>{});
-  EXPECT_NE(platform_.output.find("Vendors       : 1\r\n"), std::string::npos);
+  EXPECT_EQ(Run(), kStatusDone);
+  // The size counts the bytes after the Ctrl-Z too; the lines there are neither read nor counted.
+  EXPECT_EQ(platform_.output, ExpectedReport("  0.0", {}, {.vendors = 1}));
 }
 
 TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
@@ -120,7 +120,7 @@ TEST_F(ReportTest, DatabaseThatCannotBeOpenedLeavesTheBannerAlone) {
     if (c.present) Database(DosLines({"V\t0001\tv"}));
     platform_.open_error = c.open_error;
     EXPECT_EQ(Run(), kStatusIoFailure);
-    EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", ""}));
+    EXPECT_EQ(platform_.output, kExpectedBanner);
     EXPECT_EQ(platform_.errors, c.message);
     EXPECT_EQ(platform_.reads, 0);
   }
@@ -130,7 +130,7 @@ TEST_F(ReportTest, FailedSizeQueryLeavesTheBannerAloneAndClosesTheDatabase) {
   Database(DosLines({"V\t0001\tv"}));
   platform_.size_error = EIO;
   EXPECT_EQ(Run(), kStatusIoFailure);
-  EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1", ""}));
+  EXPECT_EQ(platform_.output, kExpectedBanner);
   EXPECT_EQ(platform_.open_handles, 0);
   EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
 }

@@ -45,7 +45,7 @@ std::string Database() {
 }
 
 std::string Head() {
-  return DosLines({"ZAVTOK Version 0.02\xE1", ""}) + "QUARVEL.TXT   : " +
+  return kExpectedBanner + "QUARVEL.TXT   : " +
          std::string(KilobyteText(static_cast<int64_t>(Database().size())).View()) + "Kb\r\n\r\n";
 }
 

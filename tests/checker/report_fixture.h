@@ -12,40 +12,9 @@
 
 #include "checker/checker.h"
 #include "platform/memory_platform.h"
+#include "report_text.h"
 
 namespace zavtok {
-
-// The lines joined, each ended by CR LF.
-inline std::string DosLines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append("\r\n");
-  return text;
-}
-
-// The counts of a summary, in the order the report prints them.
-struct Counts {
-  int64_t vendors = 0, devices = 0, oems = 0, subsystems = 0, revisions = 0, xcodes = 0;
-  int64_t comments = 0, blanks = 0;
-};
-
-// The whole report of a run that reached its end.
-inline std::string ExpectedReport(std::string_view size_text,
-                                  const std::vector<std::string>& diagnostics, const Counts& c) {
-  std::string report = DosLines({"ZAVTOK Version 0.02\xE1", ""});
-  report += "QUARVEL.TXT   : " + std::string(size_text) + "Kb\r\n\r\n";
-  for (const std::string& line : diagnostics) report += line + "\r\n";
-  const int64_t total = c.vendors + c.devices + c.oems + c.subsystems + c.revisions + c.xcodes;
-  report += "\r\nFound and checked " + std::to_string(total) + " entries\r\n\r\n";
-  report += "Vendors       : " + std::to_string(c.vendors) + "\r\n";
-  report += "Devices       : " + std::to_string(c.devices) + "\r\n";
-  report += "OEM IDs       : " + std::to_string(c.oems) + "\r\n";
-  report += "Subsystem IDs : " + std::to_string(c.subsystems) + "\r\n";
-  report += "Revision IDs  : " + std::to_string(c.revisions) + "\r\n";
-  report += "X Codes       : " + std::to_string(c.xcodes) + "\r\n\r\n";
-  report += "Comment Lines : " + std::to_string(c.comments) + "\r\n";
-  report += "Blank Lines   : " + std::to_string(c.blanks) + "\r\n";
-  return report;
-}
 
 class ReportTest : public ::testing::Test {
  protected:

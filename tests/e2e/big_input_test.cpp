@@ -9,20 +9,10 @@
 #include <string>
 
 #include "e2e/process.h"
+#include "report_text.h"
 
 namespace zavtok {
 namespace {
-
-const std::string kBanner = "ZAVTOK Version 0.02\xE1\r\n\r\n";
-
-std::string Summary(int64_t vendors, int64_t devices, int64_t xcodes) {
-  return "\r\nFound and checked " + std::to_string(vendors + devices + xcodes) +
-         " entries\r\n\r\n"
-         "Vendors       : " +
-         std::to_string(vendors) + "\r\nDevices       : " + std::to_string(devices) +
-         "\r\nOEM IDs       : 0\r\nSubsystem IDs : 0\r\nRevision IDs  : 0\r\nX Codes       : " +
-         std::to_string(xcodes) + "\r\n\r\nComment Lines : 0\r\nBlank Lines   : 0\r\n";
-}
 
 // 4 GiB and 4 KiB, mostly a hole that reads as NUL bytes: one enormous line of NULs between a
 // first and a last vendor line. The size shows whole, and the last line proves the end was read.
@@ -43,8 +33,9 @@ TEST(BigInputTest, SparseDatabasePastFourGibibytesIsCheckedToItsEnd) {
   Launch launch;
   launch.directory = directory.path();
   const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
-  EXPECT_EQ(outcome.output, kBanner + "QUARVEL.TXT   : 4194308.0Kb\r\n\r\n" + "Unknown line   : " +
-                                std::string(52, '\0') + "\r\n" + Summary(2, 0, 0));
+  EXPECT_EQ(
+      outcome.output,
+      ExpectedReport("4194308.0", {"Unknown line   : " + std::string(52, '\0')}, {.vendors = 2}));
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -69,7 +60,7 @@ TEST(BigInputTest, XEntriesPastSixteenBitsCountTruly) {
     launch.directory = directory.path();
     const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
     EXPECT_EQ(outcome.output,
-              kBanner + "QUARVEL.TXT   : " + c.size_text + "Kb\r\n\r\n" + Summary(1, 1, c.count))
+              ExpectedReport(c.size_text, {}, {.vendors = 1, .devices = 1, .xcodes = c.count}))
         << c.count << " X entries";
     EXPECT_EQ(outcome.status, 0);
   }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/process.h"
+#include "report_text.h"
 
 namespace zavtok {
 namespace {
@@ -190,17 +191,10 @@ const std::string kHostileDatabase = std::string("V\t0001\tfine\r\n") +
                                      "Q\t\x1b]0;title\x07\x1b[2J\xE1" +
                                      std::string("\0\x01\x7f\xB0\x08\r\n", 7);
 
-std::string Summary(int vendors) {
-  const std::string count = std::to_string(vendors);
-  return "\r\nFound and checked " + count + " entries\r\n\r\nVendors       : " + count +
-         "\r\nDevices       : 0\r\nOEM IDs       : 0\r\nSubsystem IDs : 0\r\n"
-         "Revision IDs  : 0\r\nX Codes       : 0\r\n\r\nComment Lines : 0\r\nBlank Lines   : 0\r\n";
-}
-
 std::string HostileReport(std::string_view banner_end, std::string_view hostile_line) {
   return "ZAVTOK Version 0.02" + std::string(banner_end) +
          "\r\n\r\nQUARVEL.TXT   :   0.0Kb\r\n\r\nUnknown line   : " + std::string(hostile_line) +
-         "\r\n" + Summary(1);
+         "\r\n" + ExpectedSummary({.vendors = 1});
 }
 
 const std::string kHostileShown =
@@ -355,7 +349,7 @@ TEST_F(TerminalTest, InterruptKeyChangesNothingWhenTheInputIsRedirected) {
   EXPECT_EQ(run.Finish(), 0);
   const size_t start = run.shown().find("Kb\r\n\r\n");
   ASSERT_NE(start, std::string::npos);
-  EXPECT_EQ(run.shown().substr(start + 6), long_diagnostics_ + Summary(0));
+  EXPECT_EQ(run.shown().substr(start + 6), long_diagnostics_ + ExpectedSummary({}));
   EXPECT_EQ(run.errors(), "");
 }
 

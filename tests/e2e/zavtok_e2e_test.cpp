@@ -7,11 +7,10 @@
 #include <string>
 
 #include "e2e/process.h"
+#include "report_text.h"
 
 namespace zavtok {
 namespace {
-
-const std::string kBanner = "ZAVTOK Version 0.02\xE1\r\n\r\n";
 
 // A database with a fault of each kind of byte the format allows, and the report it draws.
 const std::string kDatabase =
@@ -20,7 +19,7 @@ const std::string kDatabase =
     "V\t0002\tlone LF\nstays in the line\r\n" + "\r\n" + std::string(300, 'x') + "\r\n" +
     "V\t0003\tlast\r\n\x1A" + "V\t0001\tafter Ctrl-Z, never read\r\n";
 
-const std::string kReport = kBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" +
+const std::string kReport = kExpectedBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" +
                             std::string("Unknown line   : Q\0\tx\r\n", 23) +
                             "DEVICE 0001, (Vendor 0001) duplicated\r\n"
                             "Unknown line   : " +
@@ -90,7 +89,7 @@ TEST_F(ZavtokTest, DatabaseThatDoesNotOpenLeavesTheBannerAndNamesTheReason) {
     Launch launch;
     launch.directory = scratch.path();
     const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
-    EXPECT_EQ(outcome.output, kBanner);
+    EXPECT_EQ(outcome.output, kExpectedBanner);
     EXPECT_EQ(outcome.errors, c.errors);
     EXPECT_EQ(outcome.status, 1);
   }
@@ -112,7 +111,7 @@ TEST_F(ZavtokTest, DatabaseBehindABadLinkLeavesTheBannerAndNamesTheReason) {
     Launch launch;
     launch.directory = scratch.path();
     const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
-    EXPECT_EQ(outcome.output, kBanner) << c.link_target;
+    EXPECT_EQ(outcome.output, kExpectedBanner) << c.link_target;
     EXPECT_EQ(outcome.errors, c.errors);
     EXPECT_EQ(outcome.status, 1);
   }
@@ -137,7 +136,9 @@ TEST_F(ZavtokTest, OutputThatFailsIsNamedWithStatusOne) {
   }
 }
 
-TEST_F(ZavtokTest, NullDeviceTakesTheReportLineByLine) {
+// /dev/null is a character device, so the report goes to it line by line (the channel's tests
+// show the flushing); what can be seen from outside is that every write succeeds.
+TEST_F(ZavtokTest, NullDeviceTakesTheWholeReport) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   Launch launch;
   launch.output = Path("/dev/null");
