@@ -90,8 +90,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # control and md5sums as 0644, owned by root, the way dpkg-deb builds them.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack finds the programs to hand to dpkg-shlibdeps with file(1).
 find_program(ZAVTOK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(ZAVTOK_DPKG_SHLIBDEPS)
+find_program(ZAVTOK_FILE file)
+if(ZAVTOK_DPKG_SHLIBDEPS AND ZAVTOK_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # What the program links: the C and C++ runtimes and terminfo.
