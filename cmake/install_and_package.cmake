@@ -61,6 +61,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zavtok
         COMPONENT debian EXCLUDE_FROM_ALL)
 
+# The package, its changelog and the manual page name one version, the one of project().
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^zavtok \\(${version_pattern}\\) ")
+  message(FATAL_ERROR "packaging/changelog does not open with version ${PROJECT_VERSION}: "
+                      "${changelog_top}")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/zavtok.1 manual_title REGEX "^\\.TH ")
+if(NOT manual_title MATCHES "\"zavtok ${version_pattern}\"")
+  message(FATAL_ERROR "The .TH line of doc/zavtok.1 does not name version ${PROJECT_VERSION}: "
+                      "${manual_title}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/doc/zavtok.1)
+
 set(CPACK_PACKAGE_NAME zavtok)
 # One package of the program's files and the Debian ones.
 set(CPACK_COMPONENTS_ALL Unspecified debian)
