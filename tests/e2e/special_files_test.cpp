@@ -14,15 +14,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "e2e/process.h"
 #include "report_text.h"
@@ -106,11 +107,10 @@ class ProgramRun {
   int errors_ = -1;
 };
 
-// Appends what `fd` gives to *text until `wanted` is in it, the other end is gone (end of file,
-// or EIO from a terminal's master) or the deadline has passed. True when `wanted` came.
-bool ReadUntil(int fd, std::string* text, std::string_view wanted) {
-  const auto deadline = Clock::now() + kDeadline;
-  while (text->find(wanted) == std::string::npos) {
+// Appends to *text what `fd` gives next. False once the other end is gone (end of file, or EIO
+// from a terminal's master) or at the deadline.
+bool ReadMore(int fd, std::string* text, Clock::time_point deadline) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd ready{fd, POLLIN, 0};
@@ -122,14 +122,25 @@ bool ReadUntil(int fd, std::string* text, std::string_view wanted) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     text->append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+}
+
+// Reads from `fd` into *text until `wanted` is in it; false when it did not come.
+bool ReadUntil(int fd, std::string* text, std::string_view wanted) {
+  const auto deadline = Clock::now() + kDeadline;
+  while (text->find(wanted) == std::string::npos) {
+    if (!ReadMore(fd, text, deadline)) return false;
   }
   return true;
 }
 
 // All that `fd` gives until the other end is gone, or until the deadline.
 std::string ReadToEnd(int fd) {
+  const auto deadline = Clock::now() + kDeadline;
   std::string text;
-  ReadUntil(fd, &text, std::string_view("\0never\0", 7));
+  while (ReadMore(fd, &text, deadline)) {
+  }
   return text;
 }
 
@@ -224,7 +235,7 @@ TEST_F(HeldDatabaseTest, PipeGetsNothingBeforeTheEnd) {
   ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
   ProgramRun run(directory_.path(), report[1]);
   close(report[1]);
-  ASSERT_TRUE(WaitUntilTheLineIsTaken(run.pid()));
+  ASSERT_TRUE(WaitUntilTheLineIsTaken(run.pid())) << "the program never waited for more";
   EXPECT_TRUE(NothingToRead(report[0])) << "a line came through the pipe before the end";
 
   LetTheDatabaseEnd();
@@ -246,8 +257,6 @@ TEST_F(HeldDatabaseTest, TerminalGetsEachLineAsItEnds) {
   ASSERT_EQ(tcgetattr(slave, &modes), 0);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
 
   ProgramRun run(directory_.path(), slave);
   close(slave);
