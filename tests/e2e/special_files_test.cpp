@@ -36,12 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kDeadline(20000);
 
-// One run of the program in `directory`, standard input /dev/null, standard output `output` (a
-// descriptor of the test, which keeps its own copy) and standard error a pipe. The environment
-// holds only a UTF-8 locale, so that what a terminal shows is known to the byte.
+// One run of the program in `directory`, standard output `output` and standard input `input`
+// (descriptors of the test, which keeps its own copies; /dev/null when -1), standard error a pipe.
+// The environment holds only a UTF-8 locale, so that what a terminal shows is known to the byte.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& directory, int output) {
+  ProgramRun(const std::string& directory, int output, int input = -1) {
     int errors[2];
     if (pipe2(errors, O_CLOEXEC) != 0) std::abort();
     char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
@@ -52,7 +52,7 @@ class ProgramRun {
       // A session of its own: no controlling terminal, whatever standard output is.
       setsid();
       if (chdir(directory.c_str()) != 0) _exit(125);
-      const int input = open("/dev/null", O_RDONLY);
+      if (input < 0) input = open("/dev/null", O_RDONLY);
       if (input < 0) _exit(126);
       dup2(input, STDIN_FILENO);
       dup2(output, STDOUT_FILENO);
@@ -76,6 +76,7 @@ class ProgramRun {
   }
 
   pid_t pid() const { return pid_; }
+  void Signal(int signal) { kill(pid_, signal); }
 
   // The exit status, 128 plus the signal that ended the program, or -1 at the deadline.
   int Wait() {
@@ -154,6 +155,21 @@ bool NothingToRead(int fd) {
 // file of /proc, whose size is 0.
 std::string ReportOfEmptySize(const std::vector<std::string>& diagnostics) {
   return ExpectedReport("  0.0", diagnostics, {});
+}
+
+// The report as a UTF-8 terminal shows it: the banner's byte 225 as its letter.
+std::string ShownInUtf8(std::string report) {
+  return report.replace(report.find('\xE1'), 1, "\u00DF");
+}
+
+// A pseudo-terminal that passes the bytes through unchanged (no LF to CR LF), so that what its
+// master reads is exactly what was written to its slave.
+bool OpenPlainTerminal(int* master, int* slave) {
+  termios modes{};
+  if (openpty(master, slave, nullptr, nullptr, nullptr) != 0) return false;
+  if (tcgetattr(*slave, &modes) != 0) return false;
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return tcsetattr(*slave, TCSANOW, &modes) == 0;
 }
 
 // The program's own memory, read from address 0: the open succeeds, the read fails with EIO.
@@ -251,17 +267,10 @@ TEST_F(HeldDatabaseTest, PipeGetsNothingBeforeTheEnd) {
 // is /dev/null, so the report goes as plain lines, its glyphs in the terminal's UTF-8.
 TEST_F(HeldDatabaseTest, TerminalGetsEachLineAsItEnds) {
   int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
-  // The terminal passes the bytes through unchanged (no LF to CR LF).
-  termios modes{};
-  ASSERT_EQ(tcgetattr(slave, &modes), 0);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
-
+  ASSERT_TRUE(OpenPlainTerminal(&master, &slave)) << std::strerror(errno);
   ProgramRun run(directory_.path(), slave);
   close(slave);
-  std::string report = ReportOfEmptySize({kDiagnostic});
-  report.replace(report.find('\xE1'), 1, "\u00DF");
+  const std::string report = ShownInUtf8(ReportOfEmptySize({kDiagnostic}));
   const std::string up_to_diagnostic =
       report.substr(0, report.find(kDiagnostic) + kDiagnostic.size() + 2);
 
@@ -276,6 +285,49 @@ TEST_F(HeldDatabaseTest, TerminalGetsEachLineAsItEnds) {
   EXPECT_EQ(shown, report);
   EXPECT_EQ(run.errors(), "");
   close(master);
+}
+
+// Which run the program makes depends on whether standard input and output are one open file:
+// only then does it own the screen, clearing it and ending at the interrupt key with ^C.
+
+// Two terminals, one on each handle, are two files: the report goes as plain lines, uncleared.
+TEST(StandardHandlesTest, TwoTerminalsAreTwoFiles) {
+  ScratchDirectory directory;
+  directory.Write("QUARVEL.TXT", "Q is no kind of line\r\n");
+  int input_master = -1, input = -1, master = -1, output = -1;
+  ASSERT_TRUE(OpenPlainTerminal(&input_master, &input)) << std::strerror(errno);
+  ASSERT_TRUE(OpenPlainTerminal(&master, &output)) << std::strerror(errno);
+  ProgramRun run(directory.path(), output, input);
+  close(input);
+  close(output);
+  const std::string report =
+      ShownInUtf8(ReportOfEmptySize({"Unknown line   : Q is no kind of line"}));
+  std::string shown;
+  EXPECT_TRUE(ReadUntil(master, &shown, report)) << shown;
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(shown, report) << "no clearing before the banner";
+  close(master);
+  close(input_master);
+}
+
+// One file opened twice, once for each handle, is two open files: the run is not the screen's,
+// and the interrupt key, pressed while it waits for the database, changes nothing.
+TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
+  const std::string path = directory_ / "report.txt";
+  const int output = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(output, 0);
+  ASSERT_GE(input, 0);
+  ProgramRun run(directory_.path(), output, input);
+  close(output);
+  close(input);
+  ASSERT_TRUE(WaitUntilTheLineIsTaken(run.pid())) << "the program never waited for more";
+  run.Signal(SIGINT);
+
+  LetTheDatabaseEnd();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(ReadFile(path), ReportOfEmptySize({kDiagnostic}));
+  EXPECT_EQ(run.errors(), "");
 }
 
 }  // namespace
