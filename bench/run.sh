@@ -68,7 +68,7 @@ measure() {
   mkdir -p "$dir"
   "$build/bench/zavtok_generate" "$dir/QUARVEL.TXT" "$size" "$mode" >"$dir/mix"
   "$build/bench/zavtok_compare" "$build/zavtok" "$build/bench/zavtok_floor" "$dir" "$count" \
-    "$label" $floor_kind >"$dir/compare"
+    "$label" ${floor_kind:+"$floor_kind"} >"$dir/compare"
   grep -v '^RESULT' "$dir/compare"
   sed 's/^/  /' "$dir/mix"
   grep '^RESULT' "$dir/compare" >>"$results"
