@@ -47,10 +47,11 @@ if [ "$free_mb" -lt 1400 ]; then
 fi
 
 filesystem=$(stat -f -c %T "$data")
+read -r fs_type mount_point < <(df -PT "$data" | awk 'NR == 2 { print $2, $7 }')
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "$(uname -sr), $(wc --version | head -1)"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "data: $data, filesystem $filesystem, mounted on $(df -P "$data" | awk 'NR == 2 { print $6 }')"
+echo "data: $data, filesystem $fs_type (stat -f: $filesystem), mounted on $mount_point"
 if [ "$filesystem" != tmpfs ]; then
   echo "note: the targets are stated for tmpfs; here a disk's page cache takes part"
 fi
