@@ -1,5 +1,6 @@
 #include "platform/posix_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kcmp.h>
@@ -138,6 +139,30 @@ int PosixPlatform::Close(int handle) {
   // Linux releases the descriptor even when close is interrupted, so it is never retried.
   if (::close(handle) != 0 && errno != EINTR) return errno;
   return 0;
+}
+
+int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    // readdir tells its end from a failure only through errno.
+    errno = 0;
+    const struct dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visitor.Visit(name);
+  }
+  ::closedir(directory);
+  return error;
+}
+
+const char* PosixPlatform::ErrorText(int error) {
+  return std::strerror(error);
 }
 
 int PosixPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {
