@@ -9,10 +9,14 @@
 # The C++ runtime is linked so into the program only: the tests keep the shared one and link
 # faster. Sanitizer and fuzzer builds keep the default link throughout: their runtimes are built
 # against the shared C++ runtime, and such a build is never shipped.
+#
+# A Debian package links both from the system instead: its policy wants one copy of a library,
+# the one a security update replaces (lintian: embedded-library). The `package` preset says so.
+option(ZAVTOK_EMBED_RUNTIMES "Link the C++ runtime and terminfo into the program" ON)
 string(TOUPPER "${CMAKE_BUILD_TYPE}" zavtok_build_type)
 string(CONCAT zavtok_link_flags "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} "
               "${CMAKE_CXX_FLAGS_${zavtok_build_type}}")
-if(zavtok_link_flags MATCHES "-fsanitize" OR ZAVTOK_FUZZ)
+if(NOT ZAVTOK_EMBED_RUNTIMES OR zavtok_link_flags MATCHES "-fsanitize" OR ZAVTOK_FUZZ)
   return()
 endif()
 
