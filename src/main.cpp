@@ -5,7 +5,6 @@
 
 int main() {
   zavtok::PosixPlatform platform;
-  platform.InstallSignalHooks();
   zavtok::Checker checker(platform);
   return checker.Run();
 }
