@@ -327,7 +327,8 @@ TEST_F(SignalTest, InterruptKeyChangesNothingWhereNothingWaits) {
   }
   int pressed = 0;
   while (stat(launch.output_path.c_str(), &status) == 0 &&
-         static_cast<size_t>(status.st_size) < tail.size() / 2 && Clock::now() < deadline) {
+         static_cast<size_t>(status.st_size) < tail.size() / 2 &&
+         run.WaitForExit(milliseconds(0)) < 0 && Clock::now() < deadline) {
     run.Signal(SIGINT);
     ++pressed;
   }
