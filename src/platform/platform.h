@@ -14,8 +14,8 @@ namespace zavtok {
 //
 // A call that waits (an open, read or write of a FIFO, a pipe or a terminal) gives way to a signal
 // that ends the run: a request to terminate, or the interrupt key pressed while the call waited.
-// It then answers EINTR, and every later write takes only what the output accepts without
-// waiting. Any other signal is waited through.
+// It then answers EINTR; from then on an open or a read answers EINTR at once, and a write takes
+// only what the output accepts without waiting. Any other signal is waited through.
 class Platform {
  public:
   virtual ~Platform() = default;
