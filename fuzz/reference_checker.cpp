@@ -87,7 +87,7 @@ Fraction DivideTo40Bits(Exact a, Exact b) {
   return RoundTo40Bits(result);
 }
 
-// What one line of the report needs to know about the run.
+// The run so far: its report, the last ID of each level (-1 for none) and the counts.
 struct Run {
   Options options;
   std::string_view name;
