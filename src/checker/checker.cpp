@@ -58,8 +58,9 @@ EntryKind ClassifyLine(std::string_view line) {
   return kKindOfFirstByte.of[static_cast<unsigned char>(line[0])];
 }
 
-Checker::Checker(Platform& platform, BufferSizes sizes)
-    : channel_(platform, state_, sizes.output_buffer),
+Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options)
+    : options_(options),
+      channel_(platform, state_, sizes.output_buffer),
       reader_(platform, state_, sizes.read_block) {}
 
 int Checker::Run() {

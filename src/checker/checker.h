@@ -53,12 +53,18 @@ struct BufferSizes {
   size_t output_buffer = kOutputBufferSize;
 };
 
+// What the command line asks of the run.
+struct RunOptions {
+  // Each diagnostic line opens with "<database>:<line>: ", the place of the line that drew it.
+  bool line_numbers = false;
+};
+
 // The layout and the wording of one kind of entry line (entry_check.cpp).
 struct EntryLayout;
 
 class Checker {
  public:
-  explicit Checker(Platform& platform, BufferSizes sizes = {});
+  explicit Checker(Platform& platform, BufferSizes sizes = {}, RunOptions options = {});
 
   // The whole run, from the banner to the summary. Call once; answers the exit status: 0 when the
   // run reached its end, 1 after a file or output failure, 255 after an interrupt.
@@ -74,6 +80,7 @@ class Checker {
   void WriteCountLine(std::string_view label, int64_t count);
   void WriteContextId(IdValue id);
 
+  [[maybe_unused]] RunOptions options_;
   RunState state_;
   ConsoleChannel channel_;
   LineReader reader_;

@@ -10,6 +10,16 @@
 
 namespace zavtok {
 
+// Receives the names of a directory's entries, one call each.
+class NameVisitor {
+ public:
+  // `name` is valid only during the call.
+  virtual void Visit(const char* name) = 0;
+
+ protected:
+  ~NameVisitor() = default;
+};
+
 // Every operation that can fail answers 0 for success or the system's error number (errno).
 class Platform {
  public:
@@ -28,6 +38,15 @@ class Platform {
 
   // Releases the handle.
   virtual int Close(int handle) = 0;
+
+  // Hands `visitor` the name of every entry of the current directory but "." and "..", whatever
+  // its kind, in the directory's own order. Answers the error that cut the listing short, if any;
+  // the names already handed over stay valid.
+  virtual int ListCurrentDirectory(NameVisitor& visitor) = 0;
+
+  // The text of an error number for a message (0 or an unknown number included); valid until the
+  // next call.
+  virtual const char* ErrorText(int error) = 0;
 
   // Writes all `size` bytes to standard output, in order, and stores in *written how many were
   // taken; *written is less than `size` only when the answer is non-zero. Partial and interrupted

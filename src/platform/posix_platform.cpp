@@ -1,5 +1,6 @@
 #include "platform/posix_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kcmp.h>
@@ -13,6 +14,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/handle_identity.h"
 #include "platform/terminal_clear.h"
 
 namespace zavtok {
@@ -140,6 +142,30 @@ int PosixPlatform::Close(int handle) {
   return 0;
 }
 
+int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return errno;
+  int error = 0;
+  for (;;) {
+    // readdir tells its end from a failure only through errno.
+    errno = 0;
+    const struct dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visitor.Visit(name);
+  }
+  ::closedir(directory);
+  return error;
+}
+
+const char* PosixPlatform::ErrorText(int error) {
+  return std::strerror(error);
+}
+
 int PosixPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {
   // A file or a pipe gets the report's bytes as they are.
   if (!terminal_output_) return WriteAll(STDOUT_FILENO, data, size, written);
@@ -171,23 +197,20 @@ void PosixPlatform::WriteErrorLine(std::string_view text) {
 }
 
 bool PosixPlatform::StandardHandlesDiffer() {
-  const bool input_open = IsOpen(STDIN_FILENO);
-  const bool output_open = IsOpen(STDOUT_FILENO);
-  if (!input_open || !output_open) return input_open != output_open;
-
+  const auto facts = [](int fd) {
+    HandleFacts handle;
+    handle.open = IsOpen(fd);
+    handle.status_known = handle.open && ::fstat(fd, &handle.status) == 0;
+    handle.terminal = handle.status_known && ::isatty(fd) != 0;
+    if (handle.terminal) handle.terminal_device = TerminalDevice(fd, handle.status);
+    return handle;
+  };
   const pid_t self = ::getpid();
   const long same = ::syscall(SYS_kcmp, self, self, KCMP_FILE, STDIN_FILENO, STDOUT_FILENO);
-  if (same == 0) return false;
-
-  struct stat input, output;
-  if (::fstat(STDIN_FILENO, &input) != 0 || ::fstat(STDOUT_FILENO, &output) != 0) return true;
-  // One terminal on both handles counts as the same open file, however it was opened.
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    return TerminalDevice(STDIN_FILENO, input) != TerminalDevice(STDOUT_FILENO, output);
-  }
-  // Where kcmp is refused, the same file is the nearest answer the system gives.
-  if (same < 0) return input.st_dev != output.st_dev || input.st_ino != output.st_ino;
-  return true;
+  const OpenFileAnswer kernel = same == 0  ? OpenFileAnswer::kSame
+                                : same > 0 ? OpenFileAnswer::kDifferent
+                                           : OpenFileAnswer::kRefused;
+  return DifferentOpenFiles(facts(STDIN_FILENO), facts(STDOUT_FILENO), kernel);
 }
 
 void PosixPlatform::ClearTerminal() {

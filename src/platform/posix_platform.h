@@ -24,6 +24,8 @@ class PosixPlatform final : public Platform {
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;
+  int ListCurrentDirectory(NameVisitor& visitor) override;
+  const char* ErrorText(int error) override;
   int WriteOutput(const unsigned char* data, size_t size, size_t* written) override;
   bool OutputIsCharacterDevice() override;
   void WriteErrorLine(std::string_view text) override;

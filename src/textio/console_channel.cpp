@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/message_line.h"
+
 namespace zavtok {
 
 ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size)
@@ -74,16 +76,14 @@ int ConsoleChannel::EndRun(int status) {
   Emit();
   platform_.RestoreSignalHooks();
   if (state_.HasPendingIoError()) {
-    // One line, made without allocating: "zavtok: <subject>: <reason>".
-    char message[256];
-    size_t length = 0;
-    for (const char* piece : {"zavtok: ", state_.pending_subject(), ": ",
-                              static_cast<const char*>(std::strerror(state_.pending_error()))}) {
-      const size_t size = std::min(std::strlen(piece), sizeof message - length);
-      std::memcpy(message + length, piece, size);
-      length += size;
+    // One line, made without allocating: "zavtok: <subject>: <reason>[ <detail>]".
+    MessageLine message;
+    message.Add("zavtok: ").AddShown(state_.pending_subject()).Add(": ");
+    message.Add(platform_.ErrorText(state_.pending_error()));
+    if (const std::string_view detail = state_.pending_detail(); !detail.empty()) {
+      message.Add(" ").AddShown(detail);
     }
-    platform_.WriteErrorLine(std::string_view(message, length));
+    platform_.WriteErrorLine(message.View());
   }
   return state_.ExitStatus() != kStatusDone ? state_.ExitStatus() : status;
 }

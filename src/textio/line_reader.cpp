@@ -79,8 +79,18 @@ void LineReader::Open(const char* name) {
   fill_ = 0;
   text_ended_ = false;
   reading_ = true;
-  if (int error = platform_.OpenForReading(name, &handle_); error != 0) {
-    state_.SetPendingIoError(name_, error);
+  int error = platform_.OpenForReading(name, &handle_);
+  const char* detail = "";
+  if (error == ENOENT) {
+    if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
+      name_ = found;
+      error = platform_.OpenForReading(name_, &handle_);
+    } else {
+      detail = lookup_.note();
+    }
+  }
+  if (error != 0) {
+    state_.SetPendingIoError(name_, error, detail);
     reading_ = false;
   }
 }

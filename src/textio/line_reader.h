@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "textio/name_lookup.h"
 #include "textio/run_state.h"
 
 namespace zavtok {
@@ -35,9 +36,15 @@ class LineReader {
   // `block_size` must be at least 1; it never shows in the lines delivered.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize);
 
-  // Opens the named existing file for reading, even when the run is already halted. A failure is
-  // recorded in `state` and leaves the reader closed. `name` must outlive the reader.
+  // Opens the named existing file for reading, even when the run is already halted. When no
+  // entry of the current directory has that name, the one entry whose name equals it ignoring
+  // ASCII case is opened instead, as DOS would. A failure is recorded in `state` and leaves the
+  // reader closed. `name` must outlive the reader.
   void Open(const char* name);
+
+  // The name of the file opened (or that failed to open): the one given to Open, or the entry
+  // found in its place. Valid as long as the reader.
+  const char* name() const { return name_; }
 
   // The size in bytes of the open file, taken from the file system; 0 when the reader is closed or
   // the query fails, which is then recorded.
@@ -68,6 +75,7 @@ class LineReader {
   Platform& platform_;
   RunState& state_;
   const char* name_ = "";
+  NameLookup lookup_;
   int handle_ = -1;
   bool reading_ = false;
   std::unique_ptr<unsigned char[]> block_;

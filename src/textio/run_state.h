@@ -14,11 +14,13 @@ inline constexpr int kStatusInterrupted = 255;
 class RunState {
  public:
   // Records a failed file or output operation on `subject` (a name that outlives the run, such as
-  // "QUARVEL.TXT" or "standard output") with the system's error number. The first failure is the
-  // one reported at the end; later ones change nothing.
-  void SetPendingIoError(const char* subject, int error) {
+  // "QUARVEL.TXT" or "standard output") with the system's error number, and `detail`, a text
+  // that outlives the run and ends the message when it is not empty. The first failure is the one
+  // reported at the end; later ones change nothing.
+  void SetPendingIoError(const char* subject, int error, const char* detail = "") {
     if (pending_error_ != 0) return;
     pending_subject_ = subject;
+    pending_detail_ = detail;
     pending_error_ = error != 0 ? error : -1;
   }
 
@@ -30,6 +32,7 @@ class RunState {
 
   bool HasPendingIoError() const { return pending_error_ != 0; }
   const char* pending_subject() const { return pending_subject_; }
+  const char* pending_detail() const { return pending_detail_; }
   int pending_error() const { return pending_error_; }
   bool interrupted() const { return interrupted_; }
 
@@ -41,6 +44,7 @@ class RunState {
 
  private:
   const char* pending_subject_ = "";
+  const char* pending_detail_ = "";
   int pending_error_ = 0;
   bool interrupted_ = false;
 };

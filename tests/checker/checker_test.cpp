@@ -104,16 +104,16 @@ TEST_F(ReportTest, DatabaseThatCannotBeOpenedLeavesTheBannerAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {false, 0, "zavtok: QUARVEL.TXT: No such file or directory\n"},
-      {true, EACCES, "zavtok: QUARVEL.TXT: Permission denied\n"},
-      {true, EISDIR, "zavtok: QUARVEL.TXT: Is a directory\n"},
-      {true, EMFILE, "zavtok: QUARVEL.TXT: Too many open files\n"},
-      {true, ENFILE, "zavtok: QUARVEL.TXT: Too many open files in system\n"},
-      {true, ENOTDIR, "zavtok: QUARVEL.TXT: Not a directory\n"},
-      {true, ELOOP, "zavtok: QUARVEL.TXT: Too many levels of symbolic links\n"},
-      {true, EPERM, "zavtok: QUARVEL.TXT: Operation not permitted\n"},
-      {true, EIO, "zavtok: QUARVEL.TXT: Input/output error\n"},
-      {true, ENXIO, "zavtok: QUARVEL.TXT: No such device or address\n"},
+      {false, 0, "zavtok: QUARVEL.TXT: ENOENT\n"},
+      {true, EACCES, "zavtok: QUARVEL.TXT: EACCES\n"},
+      {true, EISDIR, "zavtok: QUARVEL.TXT: EISDIR\n"},
+      {true, EMFILE, "zavtok: QUARVEL.TXT: EMFILE\n"},
+      {true, ENFILE, "zavtok: QUARVEL.TXT: ENFILE\n"},
+      {true, ENOTDIR, "zavtok: QUARVEL.TXT: ENOTDIR\n"},
+      {true, ELOOP, "zavtok: QUARVEL.TXT: ELOOP\n"},
+      {true, EPERM, "zavtok: QUARVEL.TXT: EPERM\n"},
+      {true, EIO, "zavtok: QUARVEL.TXT: EIO\n"},
+      {true, ENXIO, "zavtok: QUARVEL.TXT: ENXIO\n"},
   };
   for (const Case& c : cases) {
     platform_ = MemoryPlatform();
@@ -132,7 +132,7 @@ TEST_F(ReportTest, FailedSizeQueryLeavesTheBannerAloneAndClosesTheDatabase) {
   EXPECT_EQ(Run(), kStatusIoFailure);
   EXPECT_EQ(platform_.output, kExpectedBanner);
   EXPECT_EQ(platform_.open_handles, 0);
-  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n");
 }
 
 // A read that fails ends the input: the lines before it are reported, the line in progress is
@@ -155,7 +155,7 @@ TEST_F(ReportTest, FailedReadKeepsWhatCameBefore) {
     platform_.fail_read = 2;
     EXPECT_EQ(Run({c.block, kOutputBufferSize}), kStatusIoFailure);
     EXPECT_EQ(platform_.output, c.expected) << "block " << c.block;
-    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n");
     EXPECT_EQ(platform_.open_handles, 0);
   }
 }
@@ -167,7 +167,7 @@ TEST_F(ReportTest, FailedCloseDropsTheSummary) {
   EXPECT_EQ(Run(), kStatusIoFailure);
   EXPECT_EQ(platform_.output,
             DosLines({"ZAVTOK Version 0.02\xE1", "", "QUARVEL.TXT   :   0.0Kb", ""}));
-  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n");
 }
 
 // Whichever emission fails, the report is the faultless one cut there.
@@ -188,7 +188,7 @@ TEST_F(ReportTest, FailedWriteCutsTheReportAtEveryEmission) {
     EXPECT_EQ(Run(), kStatusIoFailure);
     EXPECT_EQ(platform_.writes, failing + 1);
     EXPECT_EQ(whole.compare(0, platform_.output.size(), platform_.output), 0);
-    EXPECT_EQ(platform_.errors, "zavtok: standard output: No space left on device\n");
+    EXPECT_EQ(platform_.errors, "zavtok: standard output: ENOSPC\n");
     EXPECT_EQ(platform_.open_handles, 0);
   }
 }

@@ -117,8 +117,7 @@ TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
         if (last_looked_at / block >= static_cast<size_t>(failing)) break;
         for (const std::string& diagnostic : line.diagnostics) expected += diagnostic + "\r\n";
       }
-      RunFaulty({block, kOutputBufferSize}, Output::kFile,
-                "zavtok: QUARVEL.TXT: Input/output error\n",
+      RunFaulty({block, kOutputBufferSize}, Output::kFile, "zavtok: QUARVEL.TXT: EIO\n",
                 [&](MemoryPlatform& p) { p.fail_read = failing; });
       EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
       EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
@@ -146,8 +145,8 @@ TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
     for (size_t failing = 0; failing < ends.size(); ++failing) {
       for (size_t taken : {0, 1, 7}) {
         const size_t start = failing == 0 ? 0 : ends[failing - 1];
-        RunFaulty({kReadBlockSize, c.buffer}, c.output,
-                  "zavtok: standard output: No space left on device\n", [&](MemoryPlatform& p) {
+        RunFaulty({kReadBlockSize, c.buffer}, c.output, "zavtok: standard output: ENOSPC\n",
+                  [&](MemoryPlatform& p) {
                     p.fail_write = static_cast<int>(failing);
                     p.write_taken = taken;
                   });
@@ -163,17 +162,15 @@ TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
 // Whichever fails first is the one named; the report is cut at the earlier failure.
 TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
   RunFaultless({16, 16}, Output::kDevice);
-  RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: No space left on device\n",
-            [](MemoryPlatform& p) {
-              p.fail_write = 1;
-              p.fail_read = 20;
-            });
+  RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: ENOSPC\n", [](MemoryPlatform& p) {
+    p.fail_write = 1;
+    p.fail_read = 20;
+  });
   EXPECT_EQ(platform_.reads, 0) << "the first write failure came before the first read";
-  RunFaulty({16, 16}, Output::kDevice, "zavtok: QUARVEL.TXT: Input/output error\n",
-            [&](MemoryPlatform& p) {
-              p.fail_read = 3;
-              p.fail_write = writes_ - 1;
-            });
+  RunFaulty({16, 16}, Output::kDevice, "zavtok: QUARVEL.TXT: EIO\n", [&](MemoryPlatform& p) {
+    p.fail_read = 3;
+    p.fail_write = writes_ - 1;
+  });
   EXPECT_EQ(whole_.compare(0, platform_.output.size(), platform_.output), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/process.h"
 #include "report_text.h"
@@ -56,15 +57,93 @@ TEST_F(ZavtokTest, ReportThroughAPipeIsExact) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-TEST_F(ZavtokTest, ReportInAFileIsExactAndArgumentsAreIgnored) {
+TEST_F(ZavtokTest, ReportInAFileIsExact) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   Launch launch;
   launch.output = Path(directory_ / "report.txt");
-  launch.arguments = {"--help", "OTHER.TXT"};
   const Outcome outcome = Run(launch);
   EXPECT_EQ(ReadFile(directory_ / "report.txt"), kReport);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// A file name asked for in another letter case is no file argument: the report is not written.
+TEST_F(ZavtokTest, ArgumentIsRefusedAndNoReportIsWritten) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.output = Path(directory_ / "report.txt");
+  launch.arguments = {"quarvel.txt"};
+  const Outcome outcome = Run(launch);
+  EXPECT_EQ(ReadFile(directory_ / "report.txt"), "");
+  EXPECT_EQ(outcome.errors,
+            "zavtok: unexpected argument 'quarvel.txt': zavtok takes no file argument and checks "
+            "QUARVEL.TXT in the current directory\nTry 'zavtok --help'.\n");
+  EXPECT_EQ(outcome.status, 2);
+}
+
+// When no QUARVEL.TXT is there, the one entry whose name differs from it only in letter case
+// stands in for it, whatever it is; several such names make none the database.
+TEST_F(ZavtokTest, DatabaseIsFoundWhateverTheLetterCaseOfItsName) {
+  enum Kind { kFile, kOtherFile, kDirectory, kDanglingLink };
+  struct Entry {
+    const char* name;
+    Kind kind;
+  };
+  struct Case {
+    std::vector<Entry> entries;
+    std::string output;
+    std::string errors;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"quarvel.txt", kFile}}, kReport, "", 0},
+      {{{"Quarvel.Txt", kFile}, {"quarvel.tx", kOtherFile}}, kReport, "", 0},
+      {{{"QUARVEL.TXT", kFile}, {"quarvel.txt", kOtherFile}}, kReport, "", 0},
+      {{{"quarvel.txt", kFile}, {"Quarvel.txt", kFile}},
+       kExpectedBanner,
+       "zavtok: QUARVEL.TXT: No such file or directory (Quarvel.txt and quarvel.txt differ from "
+       "it only in letter case)\n",
+       1},
+      {{{"quarvel.txt", kDirectory}}, kExpectedBanner, "zavtok: quarvel.txt: Is a directory\n", 1},
+      {{{"quarvel.txt", kDanglingLink}},
+       kExpectedBanner,
+       "zavtok: quarvel.txt: No such file or directory\n",
+       1},
+      // The name as written is there, if only as a link to nothing: it is not looked for again.
+      {{{"QUARVEL.TXT", kDanglingLink}, {"quarvel.txt", kFile}},
+       kExpectedBanner,
+       "zavtok: QUARVEL.TXT: No such file or directory\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    std::string listed;
+    for (const Entry& entry : c.entries) {
+      listed += std::string(entry.name) + " ";
+      const std::string path = scratch / entry.name;
+      switch (entry.kind) {
+        case kFile:
+          scratch.Write(entry.name, kDatabase);
+          break;
+        case kOtherFile:
+          scratch.Write(entry.name, "Q\r\n");
+          break;
+        case kDirectory:
+          ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+          break;
+        case kDanglingLink:
+          ASSERT_EQ(symlink("gone.txt", path.c_str()), 0);
+          break;
+      }
+    }
+    SCOPED_TRACE(listed);
+    Launch launch;
+    launch.directory = scratch.path();
+    const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, c.status);
+  }
 }
 
 TEST_F(ZavtokTest, DatabaseTheUserMayOnlyReadIsCheckedNormally) {

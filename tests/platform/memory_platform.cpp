@@ -1,6 +1,7 @@
 #include "platform/memory_platform.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zavtok {
 
@@ -10,6 +11,9 @@ constexpr int kHandle = 3;
 
 int MemoryPlatform::OpenForReading(const char* name, int* handle) {
   if (open_error != 0) return open_error;
+  if (const auto other = other_entries.find(name); other != other_entries.end()) {
+    return other->second;
+  }
   const auto file = files.find(name);
   if (file == files.end()) return ENOENT;
   open_file_ = &file->second;
@@ -42,6 +46,31 @@ int MemoryPlatform::Close(int handle) {
   open_file_ = nullptr;
   --open_handles;
   return close_error;
+}
+
+int MemoryPlatform::ListCurrentDirectory(NameVisitor& visitor) {
+  if (list_error != 0) return list_error;
+  for (const auto& [name, bytes] : files) visitor.Visit(name.c_str());
+  for (const auto& [name, error] : other_entries) visitor.Visit(name.c_str());
+  return 0;
+}
+
+const char* MemoryPlatform::ErrorText(int error) {
+  struct Name {
+    int error;
+    const char* text;
+  };
+  static constexpr Name kNames[] = {
+      {EACCES, "EACCES"}, {EBADF, "EBADF"},   {EINTR, "EINTR"},     {EIO, "EIO"},
+      {EISDIR, "EISDIR"}, {ELOOP, "ELOOP"},   {EMFILE, "EMFILE"},   {ENFILE, "ENFILE"},
+      {ENOENT, "ENOENT"}, {ENOSPC, "ENOSPC"}, {ENOTDIR, "ENOTDIR"}, {ENXIO, "ENXIO"},
+      {EPERM, "EPERM"},   {EPIPE, "EPIPE"},
+  };
+  for (const Name& name : kNames) {
+    if (name.error == error) return name.text;
+  }
+  std::snprintf(error_text_, sizeof error_text_, "error %d", error);
+  return error_text_;
 }
 
 int MemoryPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {

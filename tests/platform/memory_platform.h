@@ -16,11 +16,15 @@ class MemoryPlatform final : public Platform {
  public:
   // The files of the current directory, by name.
   std::map<std::string, std::string> files;
+  // The other entries of the current directory, such as a directory or a dangling link: opening
+  // one fails with its error.
+  std::map<std::string, int> other_entries;
 
   // Fault switches. A count says which call fails: 0 the first, 1 the second; -1 none.
   int open_error = 0;   // every open fails with this error
   int size_error = 0;   // every size query fails with this error
   int close_error = 0;  // every close fails with this error
+  int list_error = 0;   // listing the directory fails with this error, before any name
   int fail_read = -1;   // this read fails with read_error
   int read_error = EIO;
   size_t read_limit = SIZE_MAX;  // no read hands over more bytes than this
@@ -50,6 +54,10 @@ class MemoryPlatform final : public Platform {
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;
+  int ListCurrentDirectory(NameVisitor& visitor) override;
+  // The error's symbolic name ("ENOENT"), or "error <n>" for a number it does not know: never
+  // the C library's wording, which tests must not depend on.
+  const char* ErrorText(int error) override;
   int WriteOutput(const unsigned char* data, size_t size, size_t* written) override;
   bool OutputIsCharacterDevice() override { return output_is_character_device; }
   void WriteErrorLine(std::string_view text) override;
@@ -66,6 +74,7 @@ class MemoryPlatform final : public Platform {
   const std::string* open_file_ = nullptr;
   size_t position_ = 0;
   bool break_taken_ = false;
+  char error_text_[32] = "";
 };
 
 }  // namespace zavtok

@@ -79,9 +79,9 @@ TEST_F(ConsoleChannelTest, FailedWriteCutsTheReportAndIsNamedOnce) {
     int error;
     const char* message;
   };
-  const Case cases[] = {{ENOSPC, "zavtok: standard output: No space left on device\n"},
-                        {EBADF, "zavtok: standard output: Bad file descriptor\n"},
-                        {EIO, "zavtok: standard output: Input/output error\n"}};
+  const Case cases[] = {{ENOSPC, "zavtok: standard output: ENOSPC\n"},
+                        {EBADF, "zavtok: standard output: EBADF\n"},
+                        {EIO, "zavtok: standard output: EIO\n"}};
   // On the terminal too: a terminal that went away must not count as shown.
   for (const Case& c : cases) {
     for (size_t taken : {0, 1, 3}) {
@@ -112,7 +112,7 @@ TEST_F(ConsoleChannelTest, EndRunEmitsTheBufferWhenTheInputFailed) {
   channel.EndLine();
   EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
   EXPECT_EQ(platform_.output, "kept\r\n");
-  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: Input/output error\n");
+  EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n");
 }
 
 TEST_F(ConsoleChannelTest, RequestToTerminateStopsAfterTheEmissionWithoutMessage) {
@@ -219,7 +219,7 @@ TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
     EXPECT_EQ(channel.EndRun(kStatusDone), kStatusInterrupted);
     EXPECT_EQ(platform_.output, "last\r\n^C\r\n");
     EXPECT_EQ(platform_.discards, 1);
-    EXPECT_EQ(platform_.errors, input_failed ? "zavtok: QUARVEL.TXT: Input/output error\n" : "");
+    EXPECT_EQ(platform_.errors, input_failed ? "zavtok: QUARVEL.TXT: EIO\n" : "");
   }
 }
 

@@ -1,0 +1,106 @@
+#include "platform/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace zavtok {
+
+namespace {
+
+// The values getopt_long answers for the options that have no short form.
+enum : int { kHelpOption = 256, kVersionOption };
+
+constexpr option kLongOptions[] = {
+    {"line-numbers", no_argument, nullptr, 'n'},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// An argument longer than this is cut in the refusal, so that the line stays one line's worth.
+constexpr size_t kLongestShownArgument = 64;
+
+void Refuse(CommandLine& command, std::string_view what, std::string_view argument) {
+  command.action = CommandAction::Refuse;
+  command.refusal.Add("zavtok: ").Add(what).Add(" '");
+  command.refusal.AddShown(argument.substr(0, kLongestShownArgument));
+  if (argument.size() > kLongestShownArgument) command.refusal.Add("...");
+  command.refusal.Add(
+      "': zavtok takes no file argument and checks QUARVEL.TXT in the current directory");
+}
+
+// What getopt_long refused: `optopt` and the element it stopped in tell the three cases apart.
+void RefuseOption(CommandLine& command, int refused, const char* element) {
+  if (refused == 0) {
+    Refuse(command, "unknown option", element);
+  } else if (refused == 'n' || refused >= kHelpOption) {
+    // A long option given a value: -n itself is never refused.
+    Refuse(command, "unexpected value in option", element);
+  } else {
+    const char shown[] = {'-', static_cast<char>(refused)};
+    Refuse(command, "unknown option", std::string_view(shown, sizeof shown));
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* argv[]) {
+  CommandLine command;
+  if (argc < 1) return command;
+  // getopt_long keeps its state in the C library's globals: 0 starts it afresh, and opterr 0 keeps
+  // its own messages, in its own wording, off standard error.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int option = ::getopt_long(argc, argv, "n", kLongOptions, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'n':
+        command.line_numbers = true;
+        break;
+      case kHelpOption:
+        command.action = CommandAction::Help;
+        return command;
+      case kVersionOption:
+        command.action = CommandAction::Version;
+        return command;
+      default:
+        RefuseOption(command, optopt, argv[optind - 1]);
+        return command;
+    }
+  }
+  // The options have been moved in front of the arguments, unless POSIXLY_CORRECT stopped the
+  // scan at the first argument: either way, whatever is left is refused.
+  if (optind < argc) Refuse(command, "unexpected argument", argv[optind]);
+  return command;
+}
+
+int AnswerCommandLine(const CommandLine& command, Platform& platform) {
+  switch (command.action) {
+    case CommandAction::Run:
+      break;
+    case CommandAction::Help:
+    case CommandAction::Version: {
+      const std::string_view text =
+          command.action == CommandAction::Help ? kHelpText : kVersionText;
+      size_t written = 0;
+      if (const int error = platform.WriteOutput(
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), &written);
+          error != 0) {
+        MessageLine message;
+        message.Add("zavtok: standard output: ").Add(platform.ErrorText(error));
+        platform.WriteErrorLine(message.View());
+        return 1;
+      }
+      break;
+    }
+    case CommandAction::Refuse:
+      platform.WriteErrorLine(command.refusal.View());
+      platform.WriteErrorLine(kTryHelpLine);
+      return kStatusUsage;
+  }
+  return 0;
+}
+
+}  // namespace zavtok

@@ -1,0 +1,67 @@
+// The command line of zavtok, in GNU form: what it asks of the program, and the answers to
+// --help, --version and an argument that is refused. The database and the report are not its
+// concern.
+#ifndef ZAVTOK_PLATFORM_COMMAND_LINE_H_
+#define ZAVTOK_PLATFORM_COMMAND_LINE_H_
+
+#include <string_view>
+
+#include "platform/message_line.h"
+#include "platform/platform.h"
+
+namespace zavtok {
+
+// The exit status of a command line that is refused.
+inline constexpr int kStatusUsage = 2;
+
+inline constexpr std::string_view kHelpText =
+    "Usage: zavtok [OPTION]\n"
+    "Check the PCI identifier database QUARVEL.TXT in the current directory and\n"
+    "report every line that breaks its format on standard output. zavtok takes no\n"
+    "file argument; when there is no QUARVEL.TXT, the one file whose name differs\n"
+    "from it only in letter case (such as quarvel.txt) is checked.\n"
+    "\n"
+    "  -n, --line-numbers  begin each diagnostic line with the file's name and the\n"
+    "                      number of the line that drew it: QUARVEL.TXT:812: ...\n"
+    "      --help          show this help and exit\n"
+    "      --version       show the version and the licence and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the database was checked to its end, whatever faults it holds\n"
+    "  1    the database could not be read or the report could not be written\n"
+    "  2    the command line was not understood\n"
+    "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP)\n"
+    "\n"
+    "Every line the report can hold is described in the manual: man zavtok\n";
+
+inline constexpr std::string_view kVersionText =
+    "zavtok 0.02\n"
+    "Copyright (c) 2026 the ZAVTOK developers.\n"
+    "MIT licence: free to use, copy, change and share, with no warranty.\n";
+
+// The second line of every refusal.
+inline constexpr std::string_view kTryHelpLine = "Try 'zavtok --help'.";
+
+enum class CommandAction { Run, Help, Version, Refuse };
+
+struct CommandLine {
+  CommandAction action = CommandAction::Run;
+  // -n, --line-numbers.
+  bool line_numbers = false;
+  // For Refuse: the line that names what was refused; kTryHelpLine follows it.
+  MessageLine refusal;
+};
+
+// Reads the options and arguments of argv[1, argc) with getopt_long, which may reorder argv.
+// --help and --version take effect as they are met; any argument that is no option, and any
+// option but these and -n, is refused. Writes nothing.
+CommandLine ParseCommandLine(int argc, char* argv[]);
+
+// For any action but Run: shows the help or the version on standard output, or the refusal on
+// standard error. Answers the exit status: 0, 1 when standard output failed (named on standard
+// error), or kStatusUsage for a refusal.
+int AnswerCommandLine(const CommandLine& command, Platform& platform);
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_PLATFORM_COMMAND_LINE_H_
