@@ -201,7 +201,7 @@ TEST_F(ConsoleChannelTest, InterruptWhoseCaretCWriteFailsStillNamesTheFailure) {
   EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusInterrupted);
   EXPECT_EQ(platform_.output, "one\r\n");
   EXPECT_EQ(platform_.writes, 2);
-  EXPECT_EQ(platform_.errors, "zavtok: standard output: Input/output error\n");
+  EXPECT_EQ(platform_.errors, "zavtok: standard output: EIO\n");
 }
 
 // The close makes one last check, with nothing to show, whatever else has ended the run.
