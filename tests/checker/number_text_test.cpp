@@ -57,6 +57,9 @@ TEST(KilobyteTextTest, FollowsTheTableExactlyHalvesIncluded) {
       {2147483648LL, "2097152.0"},
       {4294967296LL + 512, "4194304.5"},
       {107374182400LL, "104857600.0"},
+      // Far past 2^40, where the twelve digits kept end at the tenths or above them.
+      {10'239'999'999'996LL, "10000000000.0"},
+      {102'400'000'000'000LL, "100000000000.0"},
       {-5, "  0.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(KilobyteText(c.bytes).View(), c.expected) << c.bytes;
