@@ -55,12 +55,6 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# What lintian reports of the package and is not a fault, with the reason. It belongs to the
-# package alone: `cmake --install` leaves it out.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zavtok
-        COMPONENT debian EXCLUDE_FROM_ALL)
-
 # The package, its changelog and the manual page name one version, the one of project().
 string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
@@ -77,10 +71,6 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/doc/zavtok.1)
 
 set(CPACK_PACKAGE_NAME zavtok)
-# One package of the program's files and the Debian ones.
-set(CPACK_COMPONENTS_ALL Unspecified debian)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 # project() keeps the version as written, so the package is 0.02 like the banner (CMake would
 # read it as major 0, minor 02); a Debian version 0.02 sorts after 0.01 and before 0.1.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
