@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checker/entry_cases.h"
+#include "checker/kilobyte_cases.h"
 #include "checker/number_text.h"
 #include "report_properties.h"
 #include "report_text.h"
@@ -138,28 +139,9 @@ TEST(ReferenceCheckerTest, NotesNameEachKindOfTrapInTheirOrder) {
 }
 
 TEST(ReferenceCheckerTest, KilobyteTextFollowsTheTable) {
-  const std::pair<int64_t, std::string> cases[] = {
-      {0, "  0.0"},
-      {1, "  0.0"},
-      {51, "  0.0"},
-      {52, "  0.1"},
-      {256, "  0.3"},
-      {768, "  0.8"},
-      {1023, "  1.0"},
-      {1280, "  1.3"},
-      {10240, " 10.0"},
-      {10496, " 10.2"},
-      {12544, " 12.3"},
-      {67328, " 65.8"},
-      {68352, " 66.7"},
-      {102400, "100.0"},
-      {1023948, "999.9"},
-      {1023949, "1000.0"},
-      {1048576, "1024.0"},
-      {-5, "  0.0"},
-      {10'239'999'999'996, "10000000000.0"},
-  };
-  for (const auto& [size, text] : cases) EXPECT_EQ(reference::KilobyteText(size), text) << size;
+  for (const KilobyteCase& c : kKilobyteCases) {
+    EXPECT_EQ(reference::KilobyteText(c.bytes), c.expected) << c.bytes;
+  }
   EXPECT_EQ(reference::DecimalText(0), "0");
   EXPECT_EQ(reference::DecimalText(-2147483648LL), "-2147483648");
   EXPECT_EQ(reference::DecimalText(INT64_MIN), "-9223372036854775808");
