@@ -311,7 +311,8 @@ TEST(StandardHandlesTest, TwoTerminalsAreTwoFiles) {
 }
 
 // One file opened twice, once for each handle, is two open files: the run is not the screen's,
-// and the interrupt key, pressed while it waits for the database, changes nothing.
+// so the file gets whole buffers and nothing while the run waits for the database (a run that
+// owned the screen would show each line at once).
 TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
   const std::string path = directory_ / "report.txt";
   const int output = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -322,7 +323,7 @@ TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
   close(output);
   close(input);
   ASSERT_TRUE(WaitUntilTheLineIsTaken(run.pid())) << "the program never waited for more";
-  run.Signal(SIGINT);
+  EXPECT_EQ(ReadFile(path), "") << "a line reached the file before the end";
 
   LetTheDatabaseEnd();
   EXPECT_EQ(run.Wait(), 0);
