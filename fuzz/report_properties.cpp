@@ -89,6 +89,50 @@ std::vector<std::string_view> DatabaseLines(std::string_view bytes) {
   return lines;
 }
 
+// The notes on standard error after a run that read the whole database, worked out plainly from
+// its bytes: a byte order mark first, then the LFs of the text not right after a CR, then the
+// lines longer than the limit before their line end.
+std::string ExpectedNotes(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, bytes.find('\x1A'));
+  std::string notes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    notes += "zavtok: note: QUARVEL.TXT begins with a UTF-8 byte order mark\n";
+  }
+  int64_t line_feeds = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++line_feeds;
+  }
+  if (line_feeds > 0) {
+    notes += "zavtok: note: " + std::to_string(line_feeds) +
+             (line_feeds == 1 ? " line feed" : " line feeds") +
+             " without a carriage return: this format ends lines with CR LF, so those lines ran "
+             "together (unix2dos converts the file)\n";
+  }
+  int64_t long_lines = 0, first = 0, number = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\r', start), text.size());
+    ++number;
+    if (end - start > 255 && long_lines++ == 0) first = number;
+    start = end + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  if (long_lines == 1) {
+    notes +=
+        "zavtok: note: 1 line longer than 255 bytes was cut: line " + std::to_string(first) + "\n";
+  } else if (long_lines > 1) {
+    notes += "zavtok: note: " + std::to_string(long_lines) +
+             " lines longer than 255 bytes were cut; the first is line " + std::to_string(first) +
+             "\n";
+  }
+  return notes;
+}
+
+// Standard error without the notes that close it, which cover only what a cut run read.
+std::string_view WithoutNotes(std::string_view errors) {
+  const size_t notes = errors.find("zavtok: note: ");
+  return notes == std::string_view::npos ? errors : errors.substr(0, notes);
+}
+
 // The report cut into lines at CR LF; false when a CR stands anywhere but before an LF or the
 // report does not end with CR LF. A lone LF belongs to the echo of a database line.
 bool ReportLines(std::string_view report, std::vector<std::string_view>* lines) {
@@ -142,7 +186,9 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 // The properties of the report of a run without faults.
 std::string CheckWholeReport(const FuzzCase& input, const RunOutcome& run) {
   if (run.status != kStatusDone) return "status " + std::to_string(run.status) + ", not 0";
-  if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors);
+  if (const std::string notes = ExpectedNotes(input.database); run.errors != notes) {
+    return "standard error holds " + Quoted(run.errors) + ", not " + Quoted(notes);
+  }
   if (run.open_handles != 0) return "the database was left open";
   if (run.clears != (input.console ? 1 : 0)) {
     return "the terminal was cleared " + std::to_string(run.clears) + " times";
@@ -263,8 +309,9 @@ std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int f
   if (cut.status != kStatusIoFailure) {
     return "status " + std::to_string(cut.status) + ", not 1" + where;
   }
-  if (cut.errors.empty() || cut.errors.find('\n') != cut.errors.size() - 1 ||
-      cut.errors.substr(0, 8) != "zavtok: ") {
+  const std::string_view message = WithoutNotes(cut.errors);
+  if (message.empty() || message.find('\n') != message.size() - 1 ||
+      message.substr(0, 8) != "zavtok: ") {
     return "standard error holds " + Quoted(cut.errors) + ", not one line" + where;
   }
   if (cut.output.size() > whole.output.size() ||
@@ -304,7 +351,9 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
   if (run.status != kStatusInterrupted) {
     return "status " + std::to_string(run.status) + ", not 255" + where;
   }
-  if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors) + where;
+  if (!WithoutNotes(run.errors).empty()) {
+    return "standard error holds " + Quoted(run.errors) + where;
+  }
   if (!EndsWith(run.output, kShown)) return "the report does not end with ^C" + where;
   const size_t shown = run.output.size() - kShown.size();
   if (shown > whole.output.size() || whole.output.compare(0, shown, run.output, 0, shown) != 0) {

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "checker/number_text.h"
+#include "platform/message_line.h"
 
 namespace zavtok {
 
@@ -59,7 +60,8 @@ EntryKind ClassifyLine(std::string_view line) {
 }
 
 Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options)
-    : options_(options),
+    : platform_(platform),
+      options_(options),
       channel_(platform, state_, sizes.output_buffer),
       reader_(platform, state_, sizes.read_block) {}
 
@@ -101,7 +103,9 @@ int Checker::Run() {
   channel_.EndLine();
   WriteCountLine("Comment Lines : ", c.comment);
   WriteCountLine("Blank Lines   : ", c.blank);
-  return channel_.EndRun(kStatusDone);
+  const int status = channel_.EndRun(kStatusDone);
+  WriteNotes();
+  return status;
 }
 
 void Checker::HandleLine(std::string_view line) {
@@ -113,9 +117,46 @@ void Checker::HandleLine(std::string_view line) {
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }
   if (!lineHandled_) {
+    WriteLinePlace();
     channel_.Write("Unknown line   : ");
     channel_.Write(line.substr(0, kEchoLength));
     channel_.EndLine();
+  }
+}
+
+void Checker::WriteLinePlace() {
+  if (!options_.line_numbers) return;
+  channel_.Write(reader_.name());
+  channel_.Write(":");
+  channel_.Write(DecimalText(reader_.line_number()).View());
+  channel_.Write(": ");
+}
+
+void Checker::WriteNotes() {
+  const TextNotes& notes = reader_.notes();
+  if (notes.byte_order_mark) {
+    MessageLine message;
+    message.Add("zavtok: note: ").AddShown(reader_.name());
+    message.Add(" begins with a UTF-8 byte order mark");
+    platform_.WriteErrorLine(message.View());
+  }
+  if (notes.stray_line_feeds > 0) {
+    MessageLine message;
+    message.Add("zavtok: note: ").Add(DecimalText(notes.stray_line_feeds).View());
+    message.Add(notes.stray_line_feeds == 1 ? " line feed" : " line feeds");
+    message.Add(
+        " without a carriage return: this format ends lines with CR LF, so those lines ran "
+        "together (unix2dos converts the file)");
+    platform_.WriteErrorLine(message.View());
+  }
+  if (notes.long_lines > 0) {
+    MessageLine message;
+    message.Add("zavtok: note: ").Add(DecimalText(notes.long_lines).View());
+    message.Add(notes.long_lines == 1
+                    ? " line longer than 255 bytes was cut: line "
+                    : " lines longer than 255 bytes were cut; the first is line ");
+    message.Add(DecimalText(notes.first_long_line).View());
+    platform_.WriteErrorLine(message.View());
   }
 }
 

@@ -79,8 +79,13 @@ class Checker {
   void WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order);
   void WriteCountLine(std::string_view label, int64_t count);
   void WriteContextId(IdValue id);
+  // Opens a diagnostic line: with line numbers on, the database's name and the line's number.
+  void WriteLinePlace();
+  // The notes on what the text held, one line each on standard error.
+  void WriteNotes();
 
-  [[maybe_unused]] RunOptions options_;
+  Platform& platform_;
+  RunOptions options_;
   RunState state_;
   ConsoleChannel channel_;
   LineReader reader_;

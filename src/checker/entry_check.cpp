@@ -125,6 +125,7 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
     fieldError_ = line[1] != '\t' || line[second_tab] != '\t' || field.not_upper;
   }
   if (fieldError_) [[unlikely]] {
+    WriteLinePlace();
     channel_.Write(layout.error_label);
     channel_.Write(line.substr(0, kEchoLength));
     channel_.EndLine();
@@ -149,6 +150,7 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
 }
 
 void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
+  WriteLinePlace();
   channel_.Write(layout.message_word);
   channel_.Write(field);
   for (size_t i = 0; i < layout.context_count; ++i) {

@@ -65,6 +65,47 @@ inline size_t CopyToCr(const unsigned char* data, size_t size, char* out) {
   return i + CopyToCrBytewise(data + i, size - i, out + i);
 }
 
+// The LF bytes of data[0, size) that do not directly follow a CR; `after_cr` tells whether the
+// byte before data[0] was one.
+int64_t CountStrayLfsBytewise(const unsigned char* data, size_t size, bool after_cr) {
+  int64_t count = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == kLf && !after_cr) ++count;
+    after_cr = data[i] == kCr;
+  }
+  return count;
+}
+
+int64_t CountStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
+  int64_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time: an LF is stray unless the byte before it, loaded one byte earlier, is a
+  // CR. A clean database has none, so the windows of 64 bytes are tested once each and counted
+  // only when one holds a stray LF.
+  if (size > kWindow) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+    const auto stray = [&](size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
+      return _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+    };
+    // The first byte has no byte before it in the block.
+    count += CountStrayLfsBytewise(data, 1, after_cr);
+    for (i = 1; i + kWindow <= size; i += kWindow) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(stray(i), stray(i + 16)),
+                                       _mm_or_si128(stray(i + 32), stray(i + 48)));
+      if (_mm_movemask_epi8(any) != 0) [[unlikely]] {
+        count += CountStrayLfsBytewise(data + i, kWindow, data[i - 1] == kCr);
+      }
+    }
+    after_cr = data[i - 1] == kCr;
+  }
+#endif
+  return count + CountStrayLfsBytewise(data + i, size - i, after_cr);
+}
+
 }  // namespace
 
 LineReader::LineReader(Platform& platform, RunState& state, size_t block_size)
@@ -78,6 +119,11 @@ void LineReader::Open(const char* name) {
   position_ = 0;
   fill_ = 0;
   text_ended_ = false;
+  line_number_ = 0;
+  notes_ = TextNotes();
+  text_bytes_ = 0;
+  bom_so_far_ = true;
+  after_cr_ = false;
   reading_ = true;
   int error = platform_.OpenForReading(name, &handle_);
   const char* detail = "";
@@ -127,6 +173,23 @@ void LineReader::Refill() {
     text_ended_ = true;
   }
   fill_ = count;
+  CountNotes(block_.get(), count);
+}
+
+void LineReader::CountNotes(const unsigned char* data, size_t size) {
+  if (size == 0) return;
+  static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+  for (size_t i = 0; i < size && text_bytes_ + static_cast<int64_t>(i) < 3; ++i) {
+    bom_so_far_ = bom_so_far_ && data[i] == kByteOrderMark[text_bytes_ + static_cast<int64_t>(i)];
+  }
+  text_bytes_ += static_cast<int64_t>(size);
+  notes_.byte_order_mark = bom_so_far_ && text_bytes_ >= 3;
+  notes_.stray_line_feeds += CountStrayLfs(data, size, after_cr_);
+  after_cr_ = data[size - 1] == kCr;
+}
+
+void LineReader::NoteLongLine() {
+  if (notes_.long_lines++ == 0) notes_.first_long_line = line_number_;
 }
 
 bool LineReader::Available() {
@@ -147,6 +210,7 @@ void LineReader::ReadLine(LineText& line) {
     if (const uint64_t found = CopyWindow(block_.get() + position_, line.bytes); found != 0) {
       const size_t taken = static_cast<size_t>(std::countr_zero(found));
       line.length = taken;
+      ++line_number_;
       position_ += taken + 1;
       position_ += block_[position_] == kLf ? 1 : 0;
       return;
@@ -155,6 +219,7 @@ void LineReader::ReadLine(LineText& line) {
 #endif
   line.length = 0;
   if (!Available()) return;
+  ++line_number_;
 
   // Copy up to the line end, the end of the text or the line limit, leaving the byte that
   // stopped it.
@@ -168,16 +233,21 @@ void LineReader::ReadLine(LineText& line) {
   }
 
   // Skip what is left of the line up to and including its CR. The end of the text (a Ctrl-Z)
-  // stops the skip like the end of the data.
-  while (Available()) {
+  // stops the skip like the end of the data. A line that has bytes to skip was longer than the
+  // limit.
+  bool cut = false;
+  bool at_cr = false;
+  while (!at_cr && Available()) {
     const unsigned char* data = block_.get() + position_;
     const size_t skipped = FindCr(data, fill_ - position_);
     position_ += skipped;
+    cut = cut || skipped > 0;
     if (position_ == fill_) continue;
     ++position_;
-    SkipLfAfterCr();
-    return;
+    at_cr = true;
   }
+  if (cut) NoteLongLine();
+  if (at_cr) SkipLfAfterCr();
 }
 
 void LineReader::SkipLfAfterCr() {

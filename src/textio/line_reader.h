@@ -23,6 +23,18 @@ inline constexpr size_t kLineLimit = 255;
 // second-level cache between the read and the scan.
 inline constexpr size_t kReadBlockSize = 64 * 1024;
 
+// What the text held that its author may not have meant, counted over what was read: the notes
+// written after the run.
+struct TextNotes {
+  // The file's first three bytes are a UTF-8 byte order mark.
+  bool byte_order_mark = false;
+  // LF bytes of the text not directly after a CR: lines that ran together.
+  int64_t stray_line_feeds = 0;
+  // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
+  int64_t long_lines = 0;
+  int64_t first_long_line = 0;
+};
+
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
   char bytes[kLineLimit];
@@ -65,12 +77,22 @@ class LineReader {
   // Releases the file, even when the run is halted.
   void Close();
 
+  // The number of the last line ReadLine delivered, counting from 1; 0 before the first.
+  int64_t line_number() const { return line_number_; }
+
+  // What the bytes read so far held that the notes tell of.
+  const TextNotes& notes() const { return notes_; }
+
  private:
   // True when an unconsumed byte is in the buffer, refilling it when it is used up.
   bool Available();
   void Refill();
   // Consumes the LF of a CR LF whose CR has just been consumed.
   void SkipLfAfterCr();
+  // Counts what the notes tell of in the text's next `size` bytes, just read.
+  void CountNotes(const unsigned char* data, size_t size);
+  // Counts a line cut at the limit.
+  void NoteLongLine();
 
   Platform& platform_;
   RunState& state_;
@@ -84,6 +106,13 @@ class LineReader {
   size_t fill_ = 0;
   // A Ctrl-Z has been met: the block ends before it and no further block is read.
   bool text_ended_ = false;
+  int64_t line_number_ = 0;
+  TextNotes notes_;
+  // The bytes of the text read so far, whether they began as a byte order mark, and whether the
+  // last of them was a CR (an LF opening the next block follows it directly).
+  int64_t text_bytes_ = 0;
+  bool bom_so_far_ = true;
+  bool after_cr_ = false;
 };
 
 }  // namespace zavtok

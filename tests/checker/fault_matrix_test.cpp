@@ -66,6 +66,17 @@ std::vector<size_t> EmissionEnds(const std::string& report, size_t buffer, bool 
   return ends;
 }
 
+// The note that the database's line longer than the limit draws once the reader has come to it.
+const std::string kLongLineNote = "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n";
+
+// What standard error holds after `message`: nothing, or the long line's note, depending on how
+// far the run read.
+testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
+                                                  const std::string& message) {
+  if (errors == message || errors == message + kLongLineNote) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "standard error holds \"" << errors << "\"";
+}
+
 // Where the report goes: a file takes whole buffers, a character device and the terminal the run
 // owns take each line at its end.
 enum class Output { kFile, kDevice, kTerminal };
@@ -93,7 +104,7 @@ class FaultMatrixTest : public ReportTest {
     SetUpRun(output);
     set(platform_);
     EXPECT_EQ(Run(sizes), kStatusIoFailure);
-    EXPECT_EQ(platform_.errors, message);
+    EXPECT_TRUE(MessageThenAtMostTheNote(platform_.errors, message));
     EXPECT_EQ(platform_.open_handles, 0);
   }
 
@@ -106,6 +117,8 @@ class FaultMatrixTest : public ReportTest {
 // failed read: its LF, or for a lone CR the byte after it.
 TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   const std::string bytes = zavtok::Database();
+  // The 256th byte of the long line, whose reading makes it a cut line.
+  const size_t long_line_cut = bytes.find(std::string(300, 'x')) + 255;
   for (size_t block : {1, 5, 64, 128, 129}) {
     RunFaultless({block, kOutputBufferSize}, Output::kFile);
     for (int failing = 0; failing < reads_; ++failing) {
@@ -120,6 +133,9 @@ TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
       RunFaulty({block, kOutputBufferSize}, Output::kFile, "zavtok: QUARVEL.TXT: EIO\n",
                 [&](MemoryPlatform& p) { p.fail_read = failing; });
       EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
+      EXPECT_EQ(platform_.errors.find(kLongLineNote) != std::string::npos,
+                long_line_cut / block < static_cast<size_t>(failing))
+          << "block " << block << ", read " << failing;
       EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
     }
   }
@@ -188,7 +204,7 @@ TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
       EXPECT_EQ(platform_.output, whole_.substr(0, shown) + "^C\r\n")
           << "buffer " << buffer << ", pressed after write " << pressed;
       EXPECT_EQ(platform_.writes, std::max(pressed, 1) + 1) << "nothing follows ^C";
-      EXPECT_EQ(platform_.errors, "");
+      EXPECT_TRUE(MessageThenAtMostTheNote(platform_.errors, ""));
       EXPECT_EQ(platform_.open_handles, 0);
     }
   }

@@ -20,8 +20,8 @@ class ReportTest : public ::testing::Test {
  protected:
   void Database(std::string bytes) { platform_.files[kDatabaseName] = std::move(bytes); }
 
-  int Run(BufferSizes sizes = {}) {
-    Checker checker(platform_, sizes);
+  int Run(BufferSizes sizes = {}, RunOptions options = {}) {
+    Checker checker(platform_, sizes, options);
     return checker.Run();
   }
 
