@@ -52,7 +52,8 @@ struct Faults {
   int break_after_write = -1;
 };
 
-RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults) {
+RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
+                    RunOptions options = {}, CheckPath path = CheckPath::kFast) {
   MemoryPlatform platform;
   platform.files[kDatabaseName] = std::string(input.database);
   platform.output_is_character_device = input.character_device;
@@ -61,7 +62,7 @@ RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults) {
   platform.fail_write = faults.fail_write;
   platform.write_taken = input.write_taken;
   platform.break_after_write = faults.break_after_write;
-  Checker checker(platform, sizes);
+  Checker checker(platform, sizes, options, path);
   const int status = checker.Run();
   return {status,
           std::move(platform.output),
@@ -388,10 +389,44 @@ FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
   return input;
 }
 
+// The fast path against the plain one, which states each rule in the clearest code: the same run
+// taken the plain way gives the same bytes everywhere, the same status and the same calls.
+std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
+                                 const RunOutcome& fast) {
+  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::kPlain);
+  const std::string where = std::string(options.line_numbers ? " with" : " without") +
+                            " line numbers (read " + std::to_string(faults.fail_read) + ", write " +
+                            std::to_string(faults.fail_write) + " failing, key after " +
+                            std::to_string(faults.break_after_write) + ")";
+  if (plain.output != fast.output) {
+    return "the fast path's report " + Quoted(fast.output) + " differs from the plain path's " +
+           Quoted(plain.output) + where;
+  }
+  if (plain.errors != fast.errors) {
+    return "the fast path's standard error " + Quoted(fast.errors) + " differs from the plain " +
+           "path's " + Quoted(plain.errors) + where;
+  }
+  if (plain.status != fast.status || plain.reads != fast.reads || plain.writes != fast.writes ||
+      plain.open_handles != fast.open_handles || plain.clears != fast.clears ||
+      plain.discards != fast.discards) {
+    return "the fast path's status, reads or writes differ from the plain path's" + where;
+  }
+  return "";
+}
+
 std::string CheckReportProperties(const uint8_t* data, size_t size) {
   const FuzzCase input = DecodeFuzzInput(data, size);
   const RunOutcome whole = RunCheck(input, input.sizes, {});
   if (std::string broken = CheckWholeReport(input, whole); !broken.empty()) return broken;
+  if (std::string broken = CheckPlainPathAgrees(input, {}, {}, whole); !broken.empty()) {
+    return broken;
+  }
+  const RunOptions numbered = {.line_numbers = true};
+  if (std::string broken =
+          CheckPlainPathAgrees(input, {}, numbered, RunCheck(input, input.sizes, {}, numbered));
+      !broken.empty()) {
+    return broken;
+  }
 
   // Neither the buffer sizes nor the mode show in the report's bytes.
   FuzzCase plain = input;
@@ -403,15 +438,22 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
 
   if (input.interrupt_key) {
     const int pressed_after = static_cast<int>(input.fault_point % (whole.writes + 1));
-    return CheckInterruptedReport(
-        input, whole, RunCheck(input, input.sizes, {-1, -1, pressed_after}), pressed_after);
+    const Faults key = {-1, -1, pressed_after};
+    const RunOutcome run = RunCheck(input, input.sizes, key);
+    if (std::string broken = CheckPlainPathAgrees(input, key, {}, run); !broken.empty()) {
+      return broken;
+    }
+    return CheckInterruptedReport(input, whole, run, pressed_after);
   }
   if (!input.fail_read && !input.fail_write) return "";
   Faults faults;
   if (input.fail_read) faults.fail_read = static_cast<int>(input.fault_point % whole.reads);
   if (input.fail_write) faults.fail_write = static_cast<int>(input.fault_point % whole.writes);
-  return CheckCutReport(whole, RunCheck(input, input.sizes, faults), faults.fail_read,
-                        faults.fail_write);
+  const RunOutcome cut = RunCheck(input, input.sizes, faults);
+  if (std::string broken = CheckPlainPathAgrees(input, faults, {}, cut); !broken.empty()) {
+    return broken;
+  }
+  return CheckCutReport(whole, cut, faults.fail_read, faults.fail_write);
 }
 
 }  // namespace zavtok

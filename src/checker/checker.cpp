@@ -59,11 +59,13 @@ EntryKind ClassifyLine(std::string_view line) {
   return kKindOfFirstByte.of[static_cast<unsigned char>(line[0])];
 }
 
-Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options)
+Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options, CheckPath path)
     : platform_(platform),
       options_(options),
+      path_(path),
       channel_(platform, state_, sizes.output_buffer),
-      reader_(platform, state_, sizes.read_block) {}
+      reader_(platform, state_, sizes.read_block,
+              path == CheckPath::kFast ? ReaderPath::kFast : ReaderPath::kPlain) {}
 
 int Checker::Run() {
   channel_.Start();
@@ -81,9 +83,13 @@ int Checker::Run() {
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};
-  while (!reader_.AtEnd()) {
-    reader_.ReadLine(line_);
-    HandleLine(line_.View());
+  if (path_ == CheckPath::kFast) {
+    while (!reader_.AtEnd()) HandleLine(reader_.NextLine());
+  } else {
+    while (!reader_.AtEnd()) {
+      reader_.ReadLine(line_);
+      HandleLine(line_.View());
+    }
   }
   reader_.Close();
 

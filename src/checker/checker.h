@@ -59,12 +59,17 @@ struct RunOptions {
   bool line_numbers = false;
 };
 
+// How the run finds, checks and writes its lines: the fast way, or the plain way that states each
+// rule in the clearest code. Both give the same report; the tests and the fuzzer compare them.
+enum class CheckPath { kFast, kPlain };
+
 // The layout and the wording of one kind of entry line (entry_check.cpp).
 struct EntryLayout;
 
 class Checker {
  public:
-  explicit Checker(Platform& platform, BufferSizes sizes = {}, RunOptions options = {});
+  explicit Checker(Platform& platform, BufferSizes sizes = {}, RunOptions options = {},
+                   CheckPath path = CheckPath::kFast);
 
   // The whole run, from the banner to the summary. Call once; answers the exit status: 0 when the
   // run reached its end, 1 after a file or output failure, 255 after an interrupt.
@@ -86,6 +91,7 @@ class Checker {
 
   Platform& platform_;
   RunOptions options_;
+  const CheckPath path_;
   RunState state_;
   ConsoleChannel channel_;
   LineReader reader_;

@@ -4,6 +4,7 @@
 #ifndef ZAVTOK_TEXTIO_LINE_READER_H_
 #define ZAVTOK_TEXTIO_LINE_READER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,10 +44,18 @@ struct LineText {
   std::string_view View() const { return {bytes, length}; }
 };
 
+// How lines are found: the fast way the run takes, or the plain way that states the rule byte by
+// byte, which the tests and the fuzzer hold the fast way to.
+enum class ReaderPath { kFast, kPlain };
+
+// A run reads its lines either with NextLine (ReaderPath::kFast) or with ReadLine
+// (ReaderPath::kPlain), each after AtEnd answered false; both give the same lines, notes, reads and
+// failures.
 class LineReader {
  public:
   // `block_size` must be at least 1; it never shows in the lines delivered.
-  LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize);
+  LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
+             ReaderPath path = ReaderPath::kFast);
 
   // Opens the named existing file for reading, even when the run is already halted. When no
   // entry of the current directory has that name, the one entry whose name equals it ignoring
@@ -66,42 +75,86 @@ class LineReader {
   // halted. Consumes nothing.
   bool AtEnd() {
     // A byte left in the block settles it: the block never holds a Ctrl-Z.
-    if (position_ < fill_ && !state_.Halted()) return false;
+    if (position_ < fill_ && !state_.Halted()) [[likely]]
+      return false;
     return !Available();
   }
 
-  // Stores the next line in `line` and moves past its line end. While the run is halted the line
-  // is empty and nothing is consumed.
+  // The next line, without its line end, as a view of the block; moves past its line end. Call
+  // only when AtEnd has just answered false (ReaderPath::kFast). The view is valid until the next
+  // AtEnd or NextLine, and at least kLineSlack bytes after its start can be read (bytes past its
+  // end belong to no line).
+  std::string_view NextLine() {
+    const size_t cr = NextCr(position_);
+    // Nearly every line ends in the block, with the byte after its CR there too.
+    if (cr + 1 < fill_ && cr - position_ <= kLineLimit) [[likely]] {
+      const char* start = reinterpret_cast<const char*>(block_.get()) + position_;
+      const size_t length = cr - position_;
+      position_ = cr + 1 + (block_[cr + 1] == kLf ? 1 : 0);
+      ++line_number_;
+      return {start, length};
+    }
+    return NextLineAtBlockEnd();
+  }
+
+  // The bytes that can be read from the start of a line NextLine delivered.
+  static constexpr size_t kLineSlack = 64;
+
+  // Stores the next line in `line` and moves past its line end, one byte after another
+  // (ReaderPath::kPlain). While the run is halted the line is empty and nothing is consumed.
   void ReadLine(LineText& line);
 
   // Releases the file, even when the run is halted.
   void Close();
 
-  // The number of the last line ReadLine delivered, counting from 1; 0 before the first.
+  // The number of the last line delivered, counting from 1; 0 before the first.
   int64_t line_number() const { return line_number_; }
 
   // What the bytes read so far held that the notes tell of.
   const TextNotes& notes() const { return notes_; }
 
  private:
-  // True when an unconsumed byte is in the buffer, refilling it when it is used up.
+  static constexpr unsigned char kCr = 13;
+  static constexpr unsigned char kLf = 10;
+
+  // True when an unconsumed byte is in the block, reading the next block when it is used up.
   bool Available();
-  void Refill();
-  // Consumes the LF of a CR LF whose CR has just been consumed.
-  void SkipLfAfterCr();
-  // Counts what the notes tell of in the text's next `size` bytes, just read.
-  void CountNotes(const unsigned char* data, size_t size);
+  // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
+  // and scans it. Answers whether any byte came; the kept bytes stay either way.
+  bool ReadMore(size_t keep_from, size_t keep);
+  // Marks the line ends of the block and cuts it at a Ctrl-Z; counts the notes of the bytes from
+  // `fresh` on, which have just been read (ReaderPath::kFast).
+  void ScanBlock(size_t fresh);
+  // The same, one byte after another (ReaderPath::kPlain).
+  void ScanBlockBytewise(size_t fresh);
+  // The notes of the bytes from `fresh` on that both scans count alike.
+  void CountByteOrderMark(size_t fresh);
+  // The index of the first CR of the block at or after `from`, or fill_ when there is none.
+  size_t NextCr(size_t from) const {
+    size_t word = from / 64;
+    uint64_t bits = cr_bits_[word] & (~uint64_t{0} << (from % 64));
+    // The bit at fill_ is always set, so the walk ends within the block.
+    while (bits == 0) bits = cr_bits_[++word];
+    return word * 64 + static_cast<size_t>(std::countr_zero(bits));
+  }
+  // NextLine for a line that runs to the block's end or past the limit.
+  std::string_view NextLineAtBlockEnd();
   // Counts a line cut at the limit.
   void NoteLongLine();
 
   Platform& platform_;
   RunState& state_;
+  const ReaderPath path_;
   const char* name_ = "";
   NameLookup lookup_;
   int handle_ = -1;
   bool reading_ = false;
-  std::unique_ptr<unsigned char[]> block_;
   size_t block_size_;
+  // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
+  size_t capacity_;
+  std::unique_ptr<unsigned char[]> block_;
+  // One bit per byte of the block, set where a CR stands, and at fill_.
+  std::unique_ptr<uint64_t[]> cr_bits_;
   size_t position_ = 0;
   size_t fill_ = 0;
   // A Ctrl-Z has been met: the block ends before it and no further block is read.

@@ -81,8 +81,11 @@ testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
 // owns take each line at its end.
 enum class Output { kFile, kDevice, kTerminal };
 
-class FaultMatrixTest : public ReportTest {
+// Each test runs on the fast path and on the plain one.
+class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<CheckPath> {
  protected:
+  void SetUp() override { path_ = GetParam(); }
+
   void SetUpRun(Output output) {
     platform_ = MemoryPlatform();
     Database(zavtok::Database());
@@ -115,7 +118,7 @@ class FaultMatrixTest : public ReportTest {
 
 // A line's diagnostics are written only when every byte its reading looks at came in before the
 // failed read: its LF, or for a lone CR the byte after it.
-TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
+TEST_P(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   const std::string bytes = zavtok::Database();
   // The 256th byte of the long line, whose reading makes it a cut line.
   const size_t long_line_cut = bytes.find(std::string(300, 'x')) + 255;
@@ -153,7 +156,7 @@ const OutputCase kOutputCases[] = {
 
 // Whichever emission fails, the report stops inside it, after the bytes it took; a full buffer
 // within a long line is an emission too. A terminal that went away fails like any other output.
-TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
+TEST_P(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
   for (const OutputCase c : kOutputCases) {
     RunFaultless({kReadBlockSize, c.buffer}, c.output);
     const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.output != Output::kFile);
@@ -176,7 +179,7 @@ TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
 }
 
 // Whichever fails first is the one named; the report is cut at the earlier failure.
-TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
+TEST_P(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
   RunFaultless({16, 16}, Output::kDevice);
   RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: ENOSPC\n", [](MemoryPlatform& p) {
     p.fail_write = 1;
@@ -192,7 +195,7 @@ TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
 
 // The interrupt key pressed on the terminal after any write in turn: the next emission is shown
 // whole, then ^C and a line end, the database is closed, and the run ends with status 255.
-TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
+TEST_P(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
   for (size_t buffer : {16, 4096}) {
     RunFaultless({kReadBlockSize, buffer}, Output::kTerminal);
     const std::vector<size_t> ends = EmissionEnds(whole_, buffer, true);
@@ -209,6 +212,12 @@ TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrixTest,
+                         ::testing::Values(CheckPath::kFast, CheckPath::kPlain),
+                         [](const ::testing::TestParamInfo<CheckPath>& info) {
+                           return info.param == CheckPath::kFast ? "Fast" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace zavtok

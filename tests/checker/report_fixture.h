@@ -21,7 +21,7 @@ class ReportTest : public ::testing::Test {
   void Database(std::string bytes) { platform_.files[kDatabaseName] = std::move(bytes); }
 
   int Run(BufferSizes sizes = {}, RunOptions options = {}) {
-    Checker checker(platform_, sizes, options);
+    Checker checker(platform_, sizes, options, path_);
     return checker.Run();
   }
 
@@ -44,6 +44,8 @@ class ReportTest : public ::testing::Test {
   }
 
   MemoryPlatform platform_;
+  // The way the run takes: the fast one, unless a test asks for the plain one.
+  CheckPath path_ = CheckPath::kFast;
 };
 
 }  // namespace zavtok
