@@ -1,62 +1,17 @@
 #include "checker/checker.h"
 
-#include <iterator>
+#include <algorithm>
+#include <cstring>
 
+#include "checker/entry_layout.h"
 #include "checker/number_text.h"
 #include "platform/message_line.h"
 
 namespace zavtok {
 
-namespace {
-
-constexpr EntryKind KindOfFirstByte(unsigned byte) {
-  switch (byte) {
-    case ';':
-      return EntryKind::Comment;
-    case 'V':
-      return EntryKind::Vendor;
-    case 'D':
-      return EntryKind::Device;
-    case 'O':
-      return EntryKind::Oem;
-    case 'S':
-      return EntryKind::Subsys;
-    case 'R':
-      return EntryKind::Rev;
-    case 'X':
-      return EntryKind::XCode;
-    default:
-      return EntryKind::Unknown;
-  }
-}
-
-struct KindTable {
-  EntryKind of[256];
-};
-
-constexpr KindTable MakeKindTable() {
-  KindTable table{};
-  for (unsigned byte = 0; byte < 256; ++byte) table.of[byte] = KindOfFirstByte(byte);
-  return table;
-}
-
-// The kind of a line by its first byte, looked up rather than branched on: the kind changes from
-// line to line in no order a processor can guess.
-constexpr KindTable kKindOfFirstByte = MakeKindTable();
-
-// Where each kind is counted; Unknown lines are counted nowhere.
-constexpr int64_t RunCounters::*kCounterOf[] = {
-    &RunCounters::blank,  &RunCounters::comment, &RunCounters::vendor,
-    &RunCounters::device, &RunCounters::oem,     &RunCounters::subsys,
-    &RunCounters::rev,    &RunCounters::xcode,   nullptr};
-static_assert(std::size(kCounterOf) == static_cast<size_t>(EntryKind::Unknown) + 1,
-              "one counter slot per EntryKind, in its order");
-
-}  // namespace
-
 EntryKind ClassifyLine(std::string_view line) {
   if (line.empty()) return EntryKind::Blank;
-  return kKindOfFirstByte.of[static_cast<unsigned char>(line[0])];
+  return KindOfFirstByte(static_cast<unsigned char>(line[0]));
 }
 
 Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options, CheckPath path)
@@ -74,6 +29,9 @@ int Checker::Run() {
   channel_.EndLine();
 
   reader_.Open(kDatabaseName);
+  place_length_ = std::min(std::strlen(reader_.name()), kLongestName);
+  std::memcpy(place_, reader_.name(), place_length_);
+  place_[place_length_++] = ':';
   database_size_ = reader_.QueryFileSize();
   channel_.Write("QUARVEL.TXT   : ");
   channel_.Write(KilobyteText(database_size_).View());
@@ -83,8 +41,9 @@ int Checker::Run() {
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};
+  last_keys_ = LastKeys{};
   if (path_ == CheckPath::kFast) {
-    while (!reader_.AtEnd()) HandleLine(reader_.NextLine());
+    while (!reader_.AtEnd()) CheckLineFast(reader_.NextLine());
   } else {
     while (!reader_.AtEnd()) {
       reader_.ReadLine(line_);
@@ -96,19 +55,21 @@ int Checker::Run() {
   const RunCounters& c = counters_;
   channel_.EndLine();
   channel_.Write("Found and checked ");
-  channel_.Write(DecimalText(c.vendor + c.device + c.oem + c.subsys + c.rev + c.xcode).View());
+  channel_.Write(DecimalText(c[EntryKind::Vendor] + c[EntryKind::Device] + c[EntryKind::Oem] +
+                             c[EntryKind::Subsys] + c[EntryKind::Rev] + c[EntryKind::XCode])
+                     .View());
   channel_.Write(" entries");
   channel_.EndLine();
   channel_.EndLine();
-  WriteCountLine("Vendors       : ", c.vendor);
-  WriteCountLine("Devices       : ", c.device);
-  WriteCountLine("OEM IDs       : ", c.oem);
-  WriteCountLine("Subsystem IDs : ", c.subsys);
-  WriteCountLine("Revision IDs  : ", c.rev);
-  WriteCountLine("X Codes       : ", c.xcode);
+  WriteCountLine("Vendors       : ", c[EntryKind::Vendor]);
+  WriteCountLine("Devices       : ", c[EntryKind::Device]);
+  WriteCountLine("OEM IDs       : ", c[EntryKind::Oem]);
+  WriteCountLine("Subsystem IDs : ", c[EntryKind::Subsys]);
+  WriteCountLine("Revision IDs  : ", c[EntryKind::Rev]);
+  WriteCountLine("X Codes       : ", c[EntryKind::XCode]);
   channel_.EndLine();
-  WriteCountLine("Comment Lines : ", c.comment);
-  WriteCountLine("Blank Lines   : ", c.blank);
+  WriteCountLine("Comment Lines : ", c[EntryKind::Comment]);
+  WriteCountLine("Blank Lines   : ", c[EntryKind::Blank]);
   const int status = channel_.EndRun(kStatusDone);
   WriteNotes();
   return status;
@@ -117,8 +78,8 @@ int Checker::Run() {
 void Checker::HandleLine(std::string_view line) {
   lineHandled_ = false;
   const EntryKind kind = ClassifyLine(line);
-  if (kind != EntryKind::Unknown) [[likely]] {
-    ++(counters_.*kCounterOf[static_cast<int>(kind)]);
+  if (kind != EntryKind::Unknown) {
+    ++counters_[kind];
     lineHandled_ = true;
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }

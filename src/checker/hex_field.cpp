@@ -2,6 +2,39 @@
 
 namespace zavtok {
 
+namespace {
+
+// What one byte is as a digit of an ID field: its value 0..15 in the low bits, kNotUpperDigit
+// added for every byte but "0" to "9" and "A" to "F", and kNoDigit too for a byte that is no
+// hexadecimal digit in either case.
+constexpr uint8_t kNotUpperDigit = 0x20;
+constexpr uint8_t kNoDigit = 0x40;
+
+struct DigitTable {
+  uint8_t of[256];
+};
+
+constexpr DigitTable MakeDigitTable() {
+  DigitTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (byte >= '0' && byte <= '9') {
+      table.of[byte] = static_cast<uint8_t>(byte - '0');
+    } else if (byte >= 'A' && byte <= 'F') {
+      table.of[byte] = static_cast<uint8_t>(byte - 'A' + 10);
+    } else if (byte >= 'a' && byte <= 'f') {
+      table.of[byte] = static_cast<uint8_t>(kNotUpperDigit | (byte - 'a' + 10));
+    } else {
+      table.of[byte] = kNotUpperDigit | kNoDigit;
+    }
+  }
+  return table;
+}
+
+// The digit of every byte value, looked up once per byte of a field.
+constexpr DigitTable kDigits = MakeDigitTable();
+
+}  // namespace
+
 bool NotUpperHex(std::string_view text) {
   uint8_t flags = 0;
   for (const unsigned char byte : text) flags |= kDigits.of[byte];
@@ -28,6 +61,25 @@ IdValue ParseHexId(std::string_view field) {
     if (value > 0xFFFFFFFFu) return 0;
   }
   return static_cast<IdValue>(static_cast<uint32_t>(value));
+}
+
+IdKey KeyOfValue(IdValue value, unsigned width) {
+  if (value < 0) return -1;
+  uint32_t key = 0;
+  for (unsigned digit = width; digit-- > 0;) {
+    key = (key << 8) |
+          static_cast<unsigned char>(HexDigit(static_cast<uint32_t>(value) >> (4 * digit)));
+  }
+  return static_cast<IdKey>(key);
+}
+
+IdValue ValueOfKey(IdKey key, unsigned width) {
+  if (key < 0) return -1;
+  char digits[4];
+  for (unsigned i = 0; i < width; ++i) {
+    digits[i] = static_cast<char>(static_cast<uint32_t>(key) >> (8 * (width - 1 - i)));
+  }
+  return ParseHexId(std::string_view(digits, width));
 }
 
 }  // namespace zavtok

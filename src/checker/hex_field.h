@@ -1,44 +1,18 @@
-// The hexadecimal ID fields of entry lines: testing how a field is written, reading its value and
-// writing a remembered ID back as four digits. Plain functions over bytes, with no state.
+// The hexadecimal ID fields of entry lines, and how an ID is held: testing how a field is
+// written, reading its value, writing a remembered ID back as four digits, and the key of a
+// field, which orders and repeats exactly as its value. Plain functions over bytes, no state.
 #ifndef ZAVTOK_CHECKER_HEX_FIELD_H_
 #define ZAVTOK_CHECKER_HEX_FIELD_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zavtok {
 
 // An ID read from a line; -1 where a level has no ID.
 using IdValue = int32_t;
-
-// What one byte is as a digit of an ID field: its value 0..15 in the low bits, kNotUpperDigit
-// added for every byte but "0" to "9" and "A" to "F", and kNoDigit too for a byte that is no
-// hexadecimal digit in either case. OR-ing the entries of a field tells both at once.
-inline constexpr uint8_t kNotUpperDigit = 0x20;
-inline constexpr uint8_t kNoDigit = 0x40;
-
-struct DigitTable {
-  uint8_t of[256];
-};
-
-constexpr DigitTable MakeDigitTable() {
-  DigitTable table{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    if (byte >= '0' && byte <= '9') {
-      table.of[byte] = static_cast<uint8_t>(byte - '0');
-    } else if (byte >= 'A' && byte <= 'F') {
-      table.of[byte] = static_cast<uint8_t>(byte - 'A' + 10);
-    } else if (byte >= 'a' && byte <= 'f') {
-      table.of[byte] = static_cast<uint8_t>(kNotUpperDigit | (byte - 'a' + 10));
-    } else {
-      table.of[byte] = kNotUpperDigit | kNoDigit;
-    }
-  }
-  return table;
-}
-
-// The digit of every byte value, looked up once per byte of a field.
-inline constexpr DigitTable kDigits = MakeDigitTable();
 
 // True when `text` holds a byte that is not "0" to "9" or "A" to "F"; false for the empty text.
 bool NotUpperHex(std::string_view text);
@@ -59,6 +33,26 @@ HexWordText HexWord(uint16_t value);
 // The value of a field of hexadecimal digits, either case; 0 for a field that is empty, holds any
 // other byte, or needs more than 32 bits.
 IdValue ParseHexId(std::string_view field);
+
+// An ID as the big-endian number of the bytes of its upper-case digits. "0" to "9" and "A" to "F"
+// ascend as their values do, so among fields of one width keys order and repeat exactly as the
+// values they spell: an ID written in upper case is compared without being read as a number. The
+// largest key, of "FFFF", is 0x46464646, so -1 stays free for a level with no ID.
+using IdKey = int32_t;
+
+// The key of the `width` (2 or 4) bytes at `digits`, which must be upper-case digits for the key
+// to stand for an ID. Reads 4 bytes whatever the width: one load, byte-swapped, and shifted.
+inline IdKey KeyOfDigits(const unsigned char* digits, unsigned width) {
+  uint32_t word;
+  std::memcpy(&word, digits, sizeof word);
+  return static_cast<IdKey>(__builtin_bswap32(word) >> (8 * (4 - width)));
+}
+
+// The key of `value` written as `width` upper-case digits; -1 stays -1. `value` must fit.
+IdKey KeyOfValue(IdValue value, unsigned width);
+
+// The value a key of `width` digits spells; -1 stays -1.
+IdValue ValueOfKey(IdKey key, unsigned width);
 
 }  // namespace zavtok
 

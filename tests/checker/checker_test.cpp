@@ -87,12 +87,15 @@ TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
   Database(database);
   Run();
   const std::string expected = platform_.output;
-  for (size_t block : {1, 2, 3, 127, 128, 129}) {
-    for (size_t buffer : {1, 2, 3, 127, 128, 129}) {
-      platform_ = MemoryPlatform();
-      Database(database);
-      EXPECT_EQ(Run({block, buffer}), kStatusDone);
-      EXPECT_EQ(platform_.output, expected) << "block " << block << ", buffer " << buffer;
+  for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
+    path_ = path;
+    for (size_t block : {1, 2, 3, 127, 128, 129}) {
+      for (size_t buffer : {1, 2, 3, 127, 128, 129, 511, 512, 513}) {
+        platform_ = MemoryPlatform();
+        Database(database);
+        EXPECT_EQ(Run({block, buffer}), kStatusDone);
+        EXPECT_EQ(platform_.output, expected) << "block " << block << ", buffer " << buffer;
+      }
     }
   }
 }

@@ -98,12 +98,19 @@ const EntryCase kEntryCases[] = {
 
 class EntryCheckTest : public ReportTest, public ::testing::WithParamInterface<EntryCase> {};
 
+const CheckPath kPaths[] = {CheckPath::kFast, CheckPath::kPlain};
+
 TEST_P(EntryCheckTest, WritesExactlyTheseDiagnostics) {
   std::string database;
   for (const std::string& line : GetParam().lines) database += line + "\r\n";
-  Database(database);
-  EXPECT_EQ(Run(), kStatusDone);
-  EXPECT_EQ(Diagnostics(), GetParam().diagnostics);
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    platform_ = MemoryPlatform();
+    Database(database);
+    EXPECT_EQ(Run(), kStatusDone);
+    EXPECT_EQ(Diagnostics(), GetParam().diagnostics)
+        << (path == CheckPath::kFast ? "fast" : "plain");
+  }
 }
 
 // With line numbers on, each diagnostic opens with the number of the line that drew it. Which line
@@ -124,10 +131,13 @@ TEST_P(EntryCheckTest, WithLineNumbersEachOpensWithItsLine) {
     }
   }
   ASSERT_EQ(drawn, GetParam().diagnostics.size());
-  platform_ = MemoryPlatform();
-  Database(database);
-  EXPECT_EQ(Run({}, {.line_numbers = true}), kStatusDone);
-  EXPECT_EQ(Diagnostics(), expected);
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    platform_ = MemoryPlatform();
+    Database(database);
+    EXPECT_EQ(Run({}, {.line_numbers = true}), kStatusDone);
+    EXPECT_EQ(Diagnostics(), expected) << (path == CheckPath::kFast ? "fast" : "plain");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryCheckTest, ::testing::ValuesIn(kEntryCases),

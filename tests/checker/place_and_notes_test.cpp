@@ -13,6 +13,7 @@ namespace zavtok {
 namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 4, 127, 128, 129, kReadBlockSize};
+const CheckPath kPaths[] = {CheckPath::kFast, CheckPath::kPlain};
 
 std::string Repeat(char byte, size_t count) {
   return std::string(count, byte);
@@ -24,32 +25,35 @@ TEST_F(ReportTest, LineNumbersInAWholeReport) {
   const std::string database = "V\t0002\tv\r\nV\t0001 x\rQ\r\n" + Repeat('x', 300) +
                                "\r\nD\t0001\td\r\nD\t0001\td\r\n\x1AQ\r\n";
   for (const size_t block : kBlockSizes) {
-    platform_ = MemoryPlatform();
-    Database(database);
-    EXPECT_EQ(Run({block, kOutputBufferSize}, {.line_numbers = true}), kStatusDone);
-    EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1",
-                                          "",
-                                          "QUARVEL.TXT   :   0.3Kb",
-                                          "",
-                                          "QUARVEL.TXT:2: Vendor Entry Error : V\t0001 x",
-                                          "QUARVEL.TXT:2: VENDOR 0001 out of order",
-                                          "QUARVEL.TXT:3: Unknown line   : Q",
-                                          "QUARVEL.TXT:4: Unknown line   : " + Repeat('x', 52),
-                                          "QUARVEL.TXT:6: DEVICE 0001, (Vendor 0001) duplicated",
-                                          "",
-                                          "Found and checked 4 entries",
-                                          "",
-                                          "Vendors       : 2",
-                                          "Devices       : 2",
-                                          "OEM IDs       : 0",
-                                          "Subsystem IDs : 0",
-                                          "Revision IDs  : 0",
-                                          "X Codes       : 0",
-                                          "",
-                                          "Comment Lines : 0",
-                                          "Blank Lines   : 0"}))
-        << "block " << block;
-    EXPECT_EQ(platform_.errors, "zavtok: note: 1 line longer than 255 bytes was cut: line 4\n");
+    for (const CheckPath path : kPaths) {
+      path_ = path;
+      platform_ = MemoryPlatform();
+      Database(database);
+      EXPECT_EQ(Run({block, kOutputBufferSize}, {.line_numbers = true}), kStatusDone);
+      EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1",
+                                            "",
+                                            "QUARVEL.TXT   :   0.3Kb",
+                                            "",
+                                            "QUARVEL.TXT:2: Vendor Entry Error : V\t0001 x",
+                                            "QUARVEL.TXT:2: VENDOR 0001 out of order",
+                                            "QUARVEL.TXT:3: Unknown line   : Q",
+                                            "QUARVEL.TXT:4: Unknown line   : " + Repeat('x', 52),
+                                            "QUARVEL.TXT:6: DEVICE 0001, (Vendor 0001) duplicated",
+                                            "",
+                                            "Found and checked 4 entries",
+                                            "",
+                                            "Vendors       : 2",
+                                            "Devices       : 2",
+                                            "OEM IDs       : 0",
+                                            "Subsystem IDs : 0",
+                                            "Revision IDs  : 0",
+                                            "X Codes       : 0",
+                                            "",
+                                            "Comment Lines : 0",
+                                            "Blank Lines   : 0"}))
+          << "block " << block;
+      EXPECT_EQ(platform_.errors, "zavtok: note: 1 line longer than 255 bytes was cut: line 4\n");
+    }
   }
 }
 
@@ -126,12 +130,15 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
            Repeat('x', 256) + "\r\nB\nC\r\n",
        kBomNote + LineFeedNote(2) + LongLineNote(1, 1)},
   };
-  for (const size_t block : kBlockSizes) {
-    for (const Case& c : cases) {
-      platform_ = MemoryPlatform();
-      Database(c.bytes);
-      EXPECT_EQ(Run({block, kOutputBufferSize}), kStatusDone);
-      EXPECT_EQ(platform_.errors, c.errors) << c.name << ", block " << block;
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    for (const size_t block : kBlockSizes) {
+      for (const Case& c : cases) {
+        platform_ = MemoryPlatform();
+        Database(c.bytes);
+        EXPECT_EQ(Run({block, kOutputBufferSize}), kStatusDone);
+        EXPECT_EQ(platform_.errors, c.errors) << c.name << ", block " << block;
+      }
     }
   }
 }
@@ -153,12 +160,15 @@ TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
       {67, LineFeedNote(2) + LongLineNote(1, 3)},  // it is, its line end is not
       {78, LineFeedNote(2) + LongLineNote(1, 3)},
   };
-  for (const Case& c : cases) {
-    platform_ = MemoryPlatform();
-    Database(database);
-    platform_.fail_read = c.failing;
-    EXPECT_EQ(Run({4, kOutputBufferSize}), kStatusIoFailure);
-    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n" + c.notes) << "read " << c.failing;
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    for (const Case& c : cases) {
+      platform_ = MemoryPlatform();
+      Database(database);
+      platform_.fail_read = c.failing;
+      EXPECT_EQ(Run({4, kOutputBufferSize}), kStatusIoFailure);
+      EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n" + c.notes) << "read " << c.failing;
+    }
   }
 }
 
