@@ -43,7 +43,7 @@ int Checker::Run() {
   last_ids_ = LastIds{};
   last_keys_ = LastKeys{};
   if (path_ == CheckPath::kFast) {
-    while (!reader_.AtEnd()) CheckLineFast(reader_.NextLine());
+    CheckLinesFast();
   } else {
     while (!reader_.AtEnd()) {
       reader_.ReadLine(line_);

@@ -118,10 +118,12 @@ class Checker {
   // Opens a diagnostic line: with line numbers on, the database's name and the line's number.
   void WriteLinePlace();
 
-  // The fast path (fast_check.cpp): one table entry by the line's first byte, one look at the
-  // line's head; a line that is not plainly right goes to CheckUnusualLine. `line` must be a view
-  // from LineReader::NextLine.
-  void CheckLineFast(std::string_view line);
+  // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
+  // first byte and one look at its head; a line that is not plainly right goes to
+  // CheckUnusualLine. CheckLineFast takes a view from the reader and answers false once the run
+  // is halted.
+  void CheckLinesFast();
+  bool CheckLineFast(std::string_view line);
   void CheckUnusualLine(EntryKind kind, std::string_view line);
   // Each writes one whole report line as fixed-size stores into the room BeginLine gives.
   unsigned char* StoreLinePlace(unsigned char* out);

@@ -119,7 +119,8 @@ unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
 
 }  // namespace
 
-void Checker::CheckLineFast(std::string_view line) {
+// Inlined into both calls: a call per line costs as much as the check.
+[[gnu::always_inline]] inline bool Checker::CheckLineFast(std::string_view line) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const LineRule& rule = kRules.of[line.empty() ? '\r' : bytes[0]];
   ++counters_.of[rule.kind];
@@ -134,14 +135,25 @@ void Checker::CheckLineFast(std::string_view line) {
                      ((head.upper_hex & rule.digits) == rule.digits) &
                      (line.size() >= rule.min_length) & (key > keys[rule.own]);
   if (!usual) [[unlikely]] {
+    // Only a report line can halt the run within a block.
     CheckUnusualLine(static_cast<EntryKind>(rule.kind), line);
-    return;
+    return !state_.Halted();
   }
   // The resets are stores of -1, the same two for every kind; kinds with fewer reset the slot
   // that no kind reads.
   keys[rule.own] = key;
   keys[rule.resets[0]] = -1;
   keys[rule.resets[1]] = -1;
+  return true;
+}
+
+void Checker::CheckLinesFast() {
+  // The lines of a block in one walk, then the one at its end, which may need the next block.
+  while (!reader_.AtEnd()) {
+    reader_.EachLineInBlock([this](std::string_view line) { return CheckLineFast(line); });
+    if (reader_.AtEnd()) break;
+    CheckLineFast(reader_.NextLine());
+  }
 }
 
 void Checker::CheckUnusualLine(EntryKind kind, std::string_view line) {

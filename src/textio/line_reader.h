@@ -97,6 +97,34 @@ class LineReader {
     return NextLineAtBlockEnd();
   }
 
+  // Hands `handle` each line of the block that NextLine would deliver without reading more, in
+  // order, for as long as `handle` answers true, and moves past them; the line at the block's end
+  // is left to NextLine. The walk keeps its place in registers: only the line number is stored,
+  // so that `handle` may ask for it. Call only when AtEnd has just answered false.
+  template <typename Handle>
+  void EachLineInBlock(Handle&& handle) {
+    const unsigned char* const block = block_.get();
+    const uint64_t* const cr_bits = cr_bits_.get();
+    // A line taken here has the byte after its CR in the block too.
+    const size_t last = fill_ - 1;
+    size_t position = position_;
+    size_t word = position / 64;
+    uint64_t bits = cr_bits[word] & (~uint64_t{0} << (position % 64));
+    int64_t number = line_number_;
+    for (;;) {
+      while (bits == 0) bits = cr_bits[++word];
+      const size_t cr = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+      if (cr >= last || cr - position > kLineLimit) break;
+      bits &= bits - 1;
+      const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
+      position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
+      line_number_ = ++number;
+      if (!handle(line)) [[unlikely]]
+        break;
+    }
+    position_ = position;
+  }
+
   // The bytes that can be read from the start of a line NextLine delivered.
   static constexpr size_t kLineSlack = 64;
 
