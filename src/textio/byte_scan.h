@@ -106,6 +106,25 @@ inline FieldBits ScanField(const unsigned char* bytes) {
 }
 #endif
 
+// What a scan of whole windows noticed besides the CR bits.
+struct WindowsSeen {
+  // Whether any Ctrl-Z stood in them.
+  bool ctrl_z = false;
+  // Whether an LF stood where the byte before it was no CR; the byte before the first window
+  // counts as none.
+  bool stray_lf = false;
+};
+
+// Scans `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
+// cr_bits[0, count). With AVX2 where the processor has it, else SSE2 or the portable scan.
+WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// The same without AVX2: through ScanWindow, with SSE2 where the build has it.
+WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// The same, one window after another through ScanWindowBytewise.
+WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
 }  // namespace zavtok
 
 #endif  // ZAVTOK_TEXTIO_BYTE_SCAN_H_

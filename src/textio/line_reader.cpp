@@ -115,24 +115,16 @@ void LineReader::ScanBlock(size_t fresh) {
   // stray LF bytes only noticed, as a clean database has none. An LF counts as stray here unless
   // the byte before it in the block is a CR; the count below settles it.
   const size_t whole = fill_ / kScanWindow;
-  uint64_t ctrl_z = 0;
-  uint64_t stray = 0;
-  uint64_t cr_before = 0;
-  for (size_t w = 0; w < whole; ++w) {
-    const WindowBits bits = ScanWindow(block_.get() + w * kScanWindow);
-    cr_bits_[w] = bits.cr;
-    ctrl_z |= bits.ctrl_z;
-    stray |= bits.lf & ~((bits.cr << 1) | cr_before);
-    cr_before = bits.cr >> 63;
-  }
+  const WindowsSeen seen = ScanWindows(block_.get(), whole, cr_bits_.get());
   // The window that holds the block's end, its bits past the end cleared, and the mark at fill_.
   const uint64_t inside = (uint64_t{1} << (fill_ % kScanWindow)) - 1;
   const WindowBits bits = ScanWindow(block_.get() + whole * kScanWindow);
+  const uint64_t cr_before = whole > 0 ? cr_bits_[whole - 1] >> 63 : 0;
   cr_bits_[whole] = (bits.cr & inside) | (inside + 1);
-  ctrl_z |= bits.ctrl_z & inside;
-  stray |= bits.lf & inside & ~((bits.cr << 1) | cr_before);
+  const bool ctrl_z = seen.ctrl_z || (bits.ctrl_z & inside) != 0;
+  const bool stray = seen.stray_lf || (bits.lf & inside & ~((bits.cr << 1) | cr_before)) != 0;
 
-  if (ctrl_z != 0) [[unlikely]] {
+  if (ctrl_z) [[unlikely]] {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
     if (const void* at = std::memchr(block_.get() + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
       fill_ = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_.get());
@@ -143,7 +135,7 @@ void LineReader::ScanBlock(size_t fresh) {
     }
   }
   CountByteOrderMark(fresh);
-  if (stray != 0) [[unlikely]] {
+  if (stray) [[unlikely]] {
     notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
   }
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
