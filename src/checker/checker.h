@@ -124,7 +124,10 @@ class Checker {
   // is halted.
   void CheckLinesFast();
   bool CheckLineFast(std::string_view line);
-  void CheckUnusualLine(EntryKind kind, std::string_view line);
+  // `layout_ok`: the TABs and the digits stand where the kind wants them, when the line is long
+  // enough; `key`: the key of its ID field, when those digits are upper case.
+  void CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
+                        IdKey key);
   // Each writes one whole report line as fixed-size stores into the room BeginLine gives.
   unsigned char* StoreLinePlace(unsigned char* out);
   void StoreEchoLine(std::string_view label, std::string_view line);

@@ -131,12 +131,13 @@ unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
   std::memcpy(&word, bytes + kIdStart, sizeof word);
   const auto key = static_cast<IdKey>(__builtin_bswap32(word) >> rule.key_shift);
   IdKey* const keys = last_keys_.level;
-  const bool usual = ((head.tab & rule.tabs) == rule.tabs) &
-                     ((head.upper_hex & rule.digits) == rule.digits) &
-                     (line.size() >= rule.min_length) & (key > keys[rule.own]);
+  const bool tabs_ok = (head.tab & rule.tabs) == rule.tabs;
+  const bool digits_ok = (head.upper_hex & rule.digits) == rule.digits;
+  const bool usual =
+      tabs_ok & digits_ok & (line.size() >= rule.min_length) & (key > keys[rule.own]);
   if (!usual) [[unlikely]] {
     // Only a report line can halt the run within a block.
-    CheckUnusualLine(static_cast<EntryKind>(rule.kind), line);
+    CheckUnusualLine(static_cast<EntryKind>(rule.kind), line, tabs_ok, digits_ok, key);
     return !state_.Halted();
   }
   // The resets are stores of -1, the same two for every kind; kinds with fewer reset the slot
@@ -156,24 +157,28 @@ void Checker::CheckLinesFast() {
   }
 }
 
-void Checker::CheckUnusualLine(EntryKind kind, std::string_view line) {
+void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
+                               IdKey key) {
   if (kind == EntryKind::Unknown) {
     StoreEchoLine({kUnknownLabel.bytes, kUnknownLabel.length}, line);
     return;
   }
   const EntryLayout& layout = Layout(kind);
   if (layout.id_width == 0) return;
-  // The steps of CheckEntryLine, on keys. The field is a view into the line even when empty.
+  // The steps of CheckEntryLine, on keys. A line long enough has every position the layout tests
+  // inside it, so the head's bits answer for them; a shorter one is faulty by its length alone.
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
-  const bool field_error = line.size() < layout.min_length() || line[1] != '\t' ||
-                           line[layout.second_tab()] != '\t' || NotUpperHex(field);
-  if (field_error) {
+  const bool whole = line.size() >= layout.min_length();
+  if (!whole || !tabs_ok || !digits_ok) {
     const StoredText<32>& label = kWordings[static_cast<size_t>(kind)].error_label;
     StoreEchoLine({label.bytes, label.length}, line);
   }
   if (layout.message_word.empty()) return;
 
-  const IdKey id = KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
+  // A field of upper-case digits is its key; any other is read as the plain check reads it.
+  const IdKey id = whole && digits_ok
+                       ? key
+                       : KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
   IdKey& own = last_keys_.level[layout.own_level];
   if (id <= own) StoreOrderLine(layout, field, id < own);
   own = id;
