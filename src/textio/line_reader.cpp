@@ -43,7 +43,8 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, R
       capacity_(RoundUp(kLongestKept + block_size, kScanWindow) + kScanWindow + kLineSlack),
       // Zeroed, so that the slack past the data never holds an undefined byte.
       block_(new unsigned char[capacity_]()),
-      cr_bits_(new uint64_t[capacity_ / 64 + 1]()) {
+      // One word more than the block has: NextCr looks at two words at once.
+      cr_bits_(new uint64_t[capacity_ / 64 + 2]()) {
   cr_bits_[0] = 1;
 }
 

@@ -104,18 +104,13 @@ class LineReader {
   template <typename Handle>
   void EachLineInBlock(Handle&& handle) {
     const unsigned char* const block = block_.get();
-    const uint64_t* const cr_bits = cr_bits_.get();
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
-    size_t word = position / 64;
-    uint64_t bits = cr_bits[word] & (~uint64_t{0} << (position % 64));
     int64_t number = line_number_;
     for (;;) {
-      while (bits == 0) bits = cr_bits[++word];
-      const size_t cr = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+      const size_t cr = NextCr(position);
       if (cr >= last || cr - position > kLineLimit) break;
-      bits &= bits - 1;
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
       line_number_ = ++number;
@@ -159,11 +154,19 @@ class LineReader {
   void CountByteOrderMark(size_t fresh);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
-    size_t word = from / 64;
-    uint64_t bits = cr_bits_[word] & (~uint64_t{0} << (from % 64));
-    // The bit at fill_ is always set, so the walk ends within the block.
-    while (bits == 0) bits = cr_bits_[++word];
-    return word * 64 + static_cast<size_t>(std::countr_zero(bits));
+    // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
+    // its CR is found without a branch on where the word ends, which lines cross at random. The
+    // second shift by one keeps a shift by 64 out when `from` starts a word.
+    const size_t word = from / 64;
+    const unsigned shift = from % 64;
+    const uint64_t ahead = (cr_bits_[word] >> shift) | ((cr_bits_[word + 1] << 1) << (63 - shift));
+    if (ahead != 0) [[likely]]
+      return from + static_cast<size_t>(std::countr_zero(ahead));
+    // The bit at fill_ is always set, so the walk ends within the block; bits past it are never
+    // reached.
+    size_t next = word + 1;
+    while (cr_bits_[next] == 0) ++next;
+    return next * 64 + static_cast<size_t>(std::countr_zero(cr_bits_[next]));
   }
   // NextLine for a line that runs to the block's end or past the limit.
   std::string_view NextLineAtBlockEnd();
