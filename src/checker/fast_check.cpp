@@ -19,14 +19,19 @@ static_assert(kIdStart + 8 + 2 <= kFieldWindow, "the head of every entry line fi
 
 // What the fast path takes of each kind of line.
 struct LineRule {
-  uint16_t tabs;        // the bits of the head that must be TABs
-  uint16_t digits;      // the bits that must be upper-case digits
-  uint16_t min_length;  // the shortest line that passes
-  uint8_t kind;         // the EntryKind, counted
-  uint8_t own;          // the level compared and stored; kNoLevel for kinds without
-  uint8_t resets[2];    // the levels reset to -1 after it; kNoLevel pads
-  uint8_t key_shift;    // how far the 4 bytes at the ID field are shifted to make its key
+  uint32_t layout;     // the bits of the head that must be TABs, and above them, shifted by 16,
+                       // the bits that must be upper-case digits
+  uint8_t min_length;  // the shortest line that passes
+  uint8_t kind;        // the EntryKind, counted
+  uint8_t own;         // the level compared and stored; kNoLevel for kinds without
+  uint8_t resets[2];   // the levels reset to -1 after it; kNoLevel pads
+  uint8_t key_shift;   // how far the 4 bytes at the ID field are shifted to make its key
 };
+
+// The TAB bits of a head, and its digit bits above them, as LineRule::layout holds them.
+constexpr uint32_t LayoutBits(uint32_t tabs, uint32_t digits) {
+  return tabs | digits << 16;
+}
 
 constexpr LineRule RuleOf(EntryKind kind) {
   const EntryLayout layout = LayoutOf(kind);
@@ -34,12 +39,11 @@ constexpr LineRule RuleOf(EntryKind kind) {
   rule.kind = static_cast<uint8_t>(kind);
   if (kind == EntryKind::Unknown) {
     // No byte is both a TAB and a digit: a line of no known kind always goes the slow way.
-    rule.tabs = 0xFFFF;
-    rule.digits = 0xFFFF;
+    rule.layout = LayoutBits(0xFFFF, 0xFFFF);
   } else if (layout.id_width > 0) {
-    rule.tabs = static_cast<uint16_t>(1u << 1 | 1u << layout.second_tab());
-    rule.digits = static_cast<uint16_t>(((1u << layout.id_width) - 1) << kIdStart);
-    rule.min_length = static_cast<uint16_t>(layout.min_length());
+    rule.layout =
+        LayoutBits(1u << 1 | 1u << layout.second_tab(), ((1u << layout.id_width) - 1) << kIdStart);
+    rule.min_length = static_cast<uint8_t>(layout.min_length());
   }
   rule.own = static_cast<uint8_t>(layout.own_level);
   rule.resets[0] = static_cast<uint8_t>(layout.resets[0]);
@@ -131,13 +135,14 @@ unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
   std::memcpy(&word, bytes + kIdStart, sizeof word);
   const auto key = static_cast<IdKey>(__builtin_bswap32(word) >> rule.key_shift);
   IdKey* const keys = last_keys_.level;
-  const bool tabs_ok = (head.tab & rule.tabs) == rule.tabs;
-  const bool digits_ok = (head.upper_hex & rule.digits) == rule.digits;
+  const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
   const bool usual =
-      tabs_ok & digits_ok & (line.size() >= rule.min_length) & (key > keys[rule.own]);
+      (layout == rule.layout) & (line.size() >= rule.min_length) & (key > keys[rule.own]);
   if (!usual) [[unlikely]] {
     // Only a report line can halt the run within a block.
-    CheckUnusualLine(static_cast<EntryKind>(rule.kind), line, tabs_ok, digits_ok, key);
+    CheckUnusualLine(static_cast<EntryKind>(rule.kind), line,
+                     (layout & 0xFFFF) == (rule.layout & 0xFFFF),
+                     (layout >> 16) == (rule.layout >> 16), key);
     return !state_.Halted();
   }
   // The resets are stores of -1, the same two for every kind; kinds with fewer reset the slot
