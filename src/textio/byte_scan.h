@@ -65,12 +65,12 @@ inline uint32_t Equal16(__m128i bytes, char value) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
 }
 
-// Bytes within [low, low + span] as 16 bits: the byte minus `low`, taken with unsigned
-// saturation down from `span`, is zero exactly inside the range. SSE2 has no unsigned compare,
-// and this one needs no sign flip.
-inline uint32_t Within16(__m128i bytes, char low, char span) {
-  const __m128i above = _mm_subs_epu8(_mm_sub_epi8(bytes, _mm_set1_epi8(low)), _mm_set1_epi8(span));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
+// Bytes within [low, low + span] as a compare mask: the byte moved down so that `low` lands on
+// -128 is then below -128 + span + 1 exactly inside the range, one add and one signed compare.
+// SSE2 has no unsigned compare; this needs no sign flip of its own.
+inline __m128i Within(__m128i bytes, char low, char span) {
+  const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(-128 - low)));
+  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + span + 1)));
 }
 
 }  // namespace byte_scan_detail
@@ -93,9 +93,10 @@ inline WindowBits ScanWindow(const unsigned char* window) {
 // One load for the whole head of an entry line: its TAB positions and its ID digits are then
 // checked by two mask compares, whatever the kind, with no loop and no branch per byte.
 inline FieldBits ScanField(const unsigned char* bytes) {
-  using byte_scan_detail::Within16;
+  using byte_scan_detail::Within;
   const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return {byte_scan_detail::Equal16(head, '\t'), Within16(head, '0', 9) | Within16(head, 'A', 5)};
+  const __m128i digits = _mm_or_si128(Within(head, '0', 9), Within(head, 'A', 5));
+  return {byte_scan_detail::Equal16(head, '\t'), static_cast<uint32_t>(_mm_movemask_epi8(digits))};
 }
 #else
 inline WindowBits ScanWindow(const unsigned char* window) {
