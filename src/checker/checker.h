@@ -120,9 +120,10 @@ class Checker {
 
   // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
   // first byte and one look at its head; a line that is not plainly right goes to
-  // CheckUnusualLine. CheckLineFast takes a view from the reader and answers false once the run
-  // is halted.
+  // CheckUnusualLine. CheckLineFast takes a view from the reader, followed by its CR when
+  // kCrAfterLine, and answers false once the run is halted.
   void CheckLinesFast();
+  template <bool kCrAfterLine>
   bool CheckLineFast(std::string_view line);
   // `layout_ok`: the TABs and the digits stand where the kind wants them, when the line is long
   // enough; `key`: the key of its ID field, when those digits are upper case.

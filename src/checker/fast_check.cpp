@@ -17,8 +17,9 @@ namespace {
 
 static_assert(kIdStart + 8 + 2 <= kFieldWindow, "the head of every entry line fits one field scan");
 
-// What the fast path takes of each kind of line.
-struct LineRule {
+// What the fast path takes of each kind of line; 16 bytes, so that the table is indexed by a
+// shift.
+struct alignas(16) LineRule {
   uint32_t layout;     // the bits of the head that must be TABs, and above them, shifted by 16,
                        // the bits that must be upper-case digits
   uint8_t min_length;  // the shortest line that passes
@@ -54,6 +55,8 @@ constexpr LineRule RuleOf(EntryKind kind) {
       static_cast<uint8_t>(layout.message_word.empty() ? 31 : 8 * (4 - layout.id_width));
   return rule;
 }
+
+static_assert(sizeof(LineRule) == 16);
 
 struct RuleTable {
   LineRule of[256];
@@ -124,9 +127,11 @@ unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
 }  // namespace
 
 // Inlined into both calls: a call per line costs as much as the check.
+template <bool kCrAfterLine>
 [[gnu::always_inline]] inline bool Checker::CheckLineFast(std::string_view line) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  const LineRule& rule = kRules.of[line.empty() ? '\r' : bytes[0]];
+  // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
+  const LineRule& rule = kRules.of[kCrAfterLine || !line.empty() ? bytes[0] : '\r'];
   ++counters_.of[rule.kind];
   // The line's head, its ID field's key and the own level's last key, whatever the kind: a view
   // of NextLine may be read past its end.
@@ -156,9 +161,9 @@ unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
 void Checker::CheckLinesFast() {
   // The lines of a block in one walk, then the one at its end, which may need the next block.
   while (!reader_.AtEnd()) {
-    reader_.EachLineInBlock([this](std::string_view line) { return CheckLineFast(line); });
+    reader_.EachLineInBlock([this](std::string_view line) { return CheckLineFast<true>(line); });
     if (reader_.AtEnd()) break;
-    CheckLineFast(reader_.NextLine());
+    CheckLineFast<false>(reader_.NextLine());
   }
 }
 
