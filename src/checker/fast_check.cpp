@@ -136,9 +136,7 @@ template <bool kCrAfterLine>
   // The line's head, its ID field's key and the own level's last key, whatever the kind: a view
   // of NextLine may be read past its end.
   const FieldBits head = ScanField(bytes);
-  uint32_t word;
-  std::memcpy(&word, bytes + kIdStart, sizeof word);
-  const auto key = static_cast<IdKey>(__builtin_bswap32(word) >> rule.key_shift);
+  const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) >> rule.key_shift);
   IdKey* const keys = last_keys_.level;
   const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
   const bool usual =

@@ -73,13 +73,4 @@ IdKey KeyOfValue(IdValue value, unsigned width) {
   return static_cast<IdKey>(key);
 }
 
-IdValue ValueOfKey(IdKey key, unsigned width) {
-  if (key < 0) return -1;
-  char digits[4];
-  for (unsigned i = 0; i < width; ++i) {
-    digits[i] = static_cast<char>(static_cast<uint32_t>(key) >> (8 * (width - 1 - i)));
-  }
-  return ParseHexId(std::string_view(digits, width));
-}
-
 }  // namespace zavtok

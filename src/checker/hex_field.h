@@ -40,19 +40,17 @@ IdValue ParseHexId(std::string_view field);
 // largest key, of "FFFF", is 0x46464646, so -1 stays free for a level with no ID.
 using IdKey = int32_t;
 
-// The key of the `width` (2 or 4) bytes at `digits`, which must be upper-case digits for the key
-// to stand for an ID. Reads 4 bytes whatever the width: one load, byte-swapped, and shifted.
-inline IdKey KeyOfDigits(const unsigned char* digits, unsigned width) {
+// The 4 bytes at `bytes` as one big-endian number: one load, byte-swapped. For 4 upper-case
+// digits it is their key; shifted right by 16, that of the first 2.
+inline uint32_t KeyBytes(const unsigned char* bytes) {
   uint32_t word;
-  std::memcpy(&word, digits, sizeof word);
-  return static_cast<IdKey>(__builtin_bswap32(word) >> (8 * (4 - width)));
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap32(word);
 }
 
-// The key of `value` written as `width` upper-case digits; -1 stays -1. `value` must fit.
+// The key of `value` written as `width` (2 or 4) upper-case digits; -1 stays -1. `value` must fit
+// the width.
 IdKey KeyOfValue(IdValue value, unsigned width);
-
-// The value a key of `width` digits spells; -1 stays -1.
-IdValue ValueOfKey(IdKey key, unsigned width);
 
 }  // namespace zavtok
 
