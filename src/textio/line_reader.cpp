@@ -208,9 +208,12 @@ std::string_view LineReader::NextLineAtBlockEnd() {
     // Past the CR, and past an LF right after it, which may open the next block.
     position_ = cr + 1;
     if (position_ == fill_ && !text_ended_ && !state_.Halted()) {
-      ReadMore(start, length);
+      // The CR stays behind a line that is kept whole, so that an LF opening the next block
+      // follows a CR in the block too and is not taken for a stray one.
+      const size_t kept = cr == start + length ? length + 1 : length;
+      ReadMore(start, kept);
       start = 0;
-      position_ = length;
+      position_ = kept;
     }
     if (position_ < fill_ && block_[position_] == kLf) ++position_;
   }
