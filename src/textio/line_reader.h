@@ -155,11 +155,12 @@ class LineReader {
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
     // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
-    // its CR is found without a branch on where the word ends, which lines cross at random. The
-    // second shift by one keeps a shift by 64 out when `from` starts a word.
+    // its CR is found without a branch on where the word ends, which lines cross at random. As
+    // one 128-bit shift the compiler makes it a single double-word shift (SHRD).
     const size_t word = from / 64;
-    const unsigned shift = from % 64;
-    const uint64_t ahead = (cr_bits_[word] >> shift) | ((cr_bits_[word + 1] << 1) << (63 - shift));
+    __extension__ using Pair = unsigned __int128;
+    const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
+    const auto ahead = static_cast<uint64_t>(pair >> (from % 64));
     if (ahead != 0) [[likely]]
       return from + static_cast<size_t>(std::countr_zero(ahead));
     // The bit at fill_ is always set, so the walk ends within the block; bits past it are never
