@@ -5,6 +5,9 @@
 //
 //   zavtok_generate OUTPUT SIZE_BYTES [FAULT_RATE]   entry lines faulty at the given rate
 //   zavtok_generate OUTPUT SIZE_BYTES all-faults     every entry line draws two diagnostics
+//   zavtok_generate OUTPUT SIZE_BYTES real-shape     the mix of lines real databases have, clean
+//
+// The real-shape mode prints the mix it wrote on standard output.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +120,17 @@ class Writer {
   std::string Maker() {
     return std::string(Pick(random_, kMakers)) + ' ' + Pick(random_, kSuffixes);
   }
+  // Words of the lists above, blank-separated, cut to a length in [low, high].
+  std::string Text(uint64_t low, uint64_t high) {
+    const size_t length = random_.Between(low, high);
+    std::string text = Pick(random_, kProducts);
+    while (text.size() < length) {
+      text += ' ';
+      text += random_.Chance(0.5) ? Pick(random_, kDetails) : Pick(random_, kMakers);
+    }
+    text.resize(length);
+    return text;
+  }
 
   void Line(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), file_);
@@ -223,16 +237,101 @@ void WriteAllFaults(Writer& out) {
   }
 }
 
+// The shape real databases have: about 35 bytes a line; of the lines, devices 41%, subsystems
+// 36%, OEM IDs 16%, vendors 5%, comments 2% and a few X codes; device names of 20 to 60 bytes.
+// Every ID ascends within its level, so the database draws no diagnostic. Vendor IDs have 16
+// bits: past about 45 MB the 65534 vendors run out, and the vendors' share shrinks in favour of
+// the others (to 2.3% at 100 MB).
+class RealShape {
+ public:
+  explicit RealShape(Writer& out) : out_(out), random_(out.random()) {}
+
+  void Write(uint64_t size) {
+    constexpr double kBytesPerLine = 35;
+    constexpr double kVendorShare = 0.05;
+    const auto lines = static_cast<uint64_t>(static_cast<double>(size) / kBytesPerLine);
+    const uint64_t vendor_count = std::clamp<uint64_t>(
+        static_cast<uint64_t>(static_cast<double>(lines) * kVendorShare), 1, 0xFFFE);
+    Ascending vendors(random_, 1, 0xFFFE, vendor_count);
+    Comment();
+    for (uint64_t left = vendor_count; left > 0 && !vendors.Done() && !out_.Full(); --left) {
+      Vendor(vendors.Take(), (size - out_.written()) / left);
+    }
+  }
+
+  void PrintMix(uint64_t bytes) const {
+    const uint64_t lines = vendor_ + device_ + oem_ + subsystem_ + comment_ + x_code_;
+    const auto share = [lines](uint64_t n) { return 100.0 * static_cast<double>(n) / lines; };
+    std::printf(
+        "real shape: %.1f bytes a line; devices %.1f%%, subsystems %.1f%%, OEM IDs %.1f%%, "
+        "vendors %.1f%%, comments %.1f%%, X codes %.2f%%\n",
+        static_cast<double>(bytes) / lines, share(device_), share(subsystem_), share(oem_),
+        share(vendor_), share(comment_), share(x_code_));
+  }
+
+ private:
+  // Under each device, OEM IDs at 16/41 a device and 36/16 subsystems to an OEM ID; comments
+  // and X codes between the devices.
+  void Vendor(uint32_t id, uint64_t budget) {
+    const uint64_t start = out_.written();
+    out_.Entry('V', id, 4, out_.Maker());
+    ++vendor_;
+    // A device with what hangs under it takes about 80 bytes.
+    Ascending devices(random_, 0, 0xFFFF, budget / 80 + 1);
+    while (!devices.Done() && out_.written() - start < budget && !out_.Full()) {
+      if (random_.Chance(2.0 / 41)) Comment();
+      if (random_.Chance(0.0025)) {
+        out_.Entry('X', static_cast<uint32_t>(random_.Next()), 8, "boot ROM image");
+        ++x_code_;
+      }
+      out_.Entry('D', devices.Take(), 4, out_.Text(20, 60));
+      ++device_;
+      const uint64_t oem_count = Count(16.0 / 41);
+      Ascending oems(random_, 0x0E11, 0xFFFF, oem_count + 1);
+      for (uint64_t o = 0; o < oem_count && !oems.Done(); ++o) {
+        out_.Entry('O', oems.Take(), 4, out_.Maker());
+        ++oem_;
+        // At least one subsystem, 2.25 on average.
+        const uint64_t subsystem_count = 1 + Count(1.25);
+        // Spaced for one more, so that the IDs never run out before the count.
+        Ascending subsystems(random_, 0, 0xFFFF, subsystem_count + 1);
+        for (uint64_t s = 0; s < subsystem_count && !subsystems.Done(); ++s) {
+          out_.Entry('S', subsystems.Take(), 4, out_.Text(6, 22));
+          ++subsystem_;
+        }
+      }
+    }
+  }
+
+  void Comment() {
+    out_.Comment(out_.Text(16, 40));
+    ++comment_;
+  }
+
+  // A count of `mean` on average: its whole part, and one more at the chance of its fraction.
+  uint64_t Count(double mean) {
+    const auto whole = static_cast<uint64_t>(mean);
+    return whole + (random_.Chance(mean - static_cast<double>(whole)) ? 1 : 0);
+  }
+
+  Writer& out_;
+  Random& random_;
+  uint64_t vendor_ = 0, device_ = 0, oem_ = 0, subsystem_ = 0, comment_ = 0, x_code_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s OUTPUT SIZE_BYTES [FAULT_RATE | all-faults]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT SIZE_BYTES [FAULT_RATE | all-faults | real-shape]\n",
+                 argv[0]);
     return 2;
   }
   const uint64_t size = std::strtoull(argv[2], nullptr, 10);
   const bool all_faults = argc == 4 && std::strcmp(argv[3], "all-faults") == 0;
-  const double fault_rate = argc == 4 && !all_faults ? std::strtod(argv[3], nullptr) : 0.0;
+  const bool real_shape = argc == 4 && std::strcmp(argv[3], "real-shape") == 0;
+  const double fault_rate =
+      argc == 4 && !all_faults && !real_shape ? std::strtod(argv[3], nullptr) : 0.0;
   FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr) {
     std::perror(argv[1]);
@@ -241,8 +340,11 @@ int main(int argc, char** argv) {
   static char buffer[1 << 20];
   std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   Writer out(file, size, fault_rate, 0x5A5A0002u + size);
+  RealShape shape(out);
   if (all_faults) {
     WriteAllFaults(out);
+  } else if (real_shape) {
+    shape.Write(size);
   } else {
     WriteDatabase(out, size);
   }
@@ -250,5 +352,6 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
+  if (real_shape) shape.PrintMix(out.written());
   return 0;
 }

@@ -1,70 +1,118 @@
 #!/usr/bin/env bash
-# The benchmark, in one command: zavtok against `wc -l` on generated databases of 1 MB, 100 MB
-# and 1 GB without faults, and on a 100 MB database whose every entry line draws two diagnostics,
-# its report written to a file. Prints each comparison and the figures against the targets.
+# The benchmark, in one command: zavtok against `wc -l` and the machine's floors on generated
+# databases, clean ones of 1 MB, 100 MB and 1 GB, a clean 100 MB one of the shape real databases
+# have, and a 100 MB one whose every entry line draws two diagnostics, its report written to a
+# file. Prints each comparison, then each target with its verdict.
 #
-#   bench/run.sh [RUNS]    RUNS timed runs of each command per database (default 7)
+#   bench/run.sh [-d DIRECTORY] [RUNS]
+#
+# RUNS timed runs of each command per database (default 7; ten times as many on 1 MB, where a
+# run takes a few milliseconds). The databases go to a fresh directory under DIRECTORY (default
+# $ZAVTOK_BENCH_DIR, else /dev/shm: tmpfs, where the page cache is the file and no disk takes
+# part), one at a time, and are removed at the end; the largest needs about 1.3 GB.
 #
 # Builds build/bench (the configuration the default preset ships, RelWithDebInfo, without the
-# tests). The databases go to $ZAVTOK_BENCH_DATA (default build/bench/data), one at a time, and
-# are removed at the end; the largest needs about 1.5 GB of free space with its neighbours.
+# tests). Every database is timed in one interleaved run: each round runs zavtok, `wc -l`, the
+# read() floor (a plain loop of 64 KiB read() calls over the database) and, for the all-faults
+# database, the read-plus-write floor (that loop, then zavtok's report copied to a file of the
+# same filesystem with 64 KiB read() and write() calls); the figures are the medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+base=${ZAVTOK_BENCH_DIR:-/dev/shm}
+while getopts d: option; do
+  case $option in
+    d) base=$OPTARG ;;
+    *)
+      echo "usage: bench/run.sh [-d DIRECTORY] [RUNS]" >&2
+      exit 2
+      ;;
+  esac
+done
+shift $((OPTIND - 1))
 runs=${1:-7}
 build=build/bench
-data=${ZAVTOK_BENCH_DATA:-$build/data}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAVTOK_BUILD_TESTS=OFF \
   -DZAVTOK_BENCH=ON >/dev/null
 cmake --build "$build" | grep -E 'warning|error' || true
 test -x "$build/bench/zavtok_compare"
 
-mkdir -p "$data"
+data=$(mktemp -d "$base/zavtok-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
 free_mb=$(df -Pm "$data" | awk 'NR == 2 { print $4 }')
-if [ "$free_mb" -lt 1600 ]; then
-  echo "bench/run.sh: $free_mb MB free under $data, 1600 MB needed" >&2
+if [ "$free_mb" -lt 1400 ]; then
+  echo "bench/run.sh: $free_mb MB free under $data, 1400 MB needed" >&2
   exit 1
 fi
 
+filesystem=$(stat -f -c %T "$data")
+read -r fs_type mount_point < <(df -PT "$data" | awk 'NR == 2 { print $2, $7 }')
 echo "machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "$(uname -sr), $(wc --version | head -1)"
-echo "runs: $runs of each command per database, alternating, after one warm-up run of each"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "data: $data, filesystem $fs_type (stat -f: $filesystem), mounted on $mount_point"
+if [ "$filesystem" != tmpfs ]; then
+  echo "note: the targets are stated for tmpfs; here a disk's page cache takes part"
+fi
+echo "runs: $runs of each command per database ($((runs * 10)) on 1 MB), interleaved, after" \
+  "one warm-up run of each"
 echo
 
 results=$data/results
 : >"$results"
+# measure LABEL SIZE MODE [with-write-floor]: MODE is the generator's third argument.
 measure() {
-  local label=$1 size=$2 faults=$3
+  local label=$1 size=$2 mode=$3 floor_kind=${4:-} count=$runs
   local dir=$data/$label
+  [ "$size" -ge 100000000 ] || count=$((runs * 10))
   mkdir -p "$dir"
-  "$build/bench/zavtok_generate" "$dir/QUARVEL.TXT" "$size" "$faults"
-  "$build/bench/zavtok_compare" "$build/zavtok" "$dir" "$runs" "$label" |
-    tee >(grep '^RESULT' >>"$results") | grep -v '^RESULT'
+  "$build/bench/zavtok_generate" "$dir/QUARVEL.TXT" "$size" "$mode" >"$dir/mix"
+  "$build/bench/zavtok_compare" "$build/zavtok" "$build/bench/zavtok_floor" "$dir" "$count" \
+    "$label" ${floor_kind:+"$floor_kind"} >"$dir/compare"
+  grep -v '^RESULT' "$dir/compare"
+  sed 's/^/  /' "$dir/mix"
+  grep '^RESULT' "$dir/compare" >>"$results"
+  # A clean database must draw no diagnostic: the summary follows the size line directly.
+  if [ "$mode" != all-faults ] &&
+    [ "$(sed -n '5,6{s/\r$//;p}' "$dir/report.kept" | tr '\n' '|' | cut -c1-18)" != "|Found and checked" ]; then
+    echo "bench/run.sh: $label drew diagnostics; its figures are not those of a clean run" >&2
+    exit 1
+  fi
   rm -rf "$dir"
 }
 measure clean-1MB 1000000 0
 measure clean-100MB 100000000 0
 measure clean-1GB 1000000000 0
-measure faults-100MB 100000000 all-faults
-wait
+measure real-100MB 100000000 real-shape
+measure faults-100MB 100000000 all-faults with-write-floor
 
 echo
 awk '
-  { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; rss[$2] = $6
-    if ($6 > peak) peak = $6 }
+  { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; floor_read[$2] = $6; floor_rw[$2] = $7
+    rss[$2] = $8; order[++n] = $2 }
   function verdict(ok) { return ok ? "met" : "MISSED" }
+  function against_wc(label, text, limit,   ratio) {
+    ratio = zavtok[label] / wc[label]
+    printf "%-44s %5.2fx wc -l (at most %.1fx): %s   [%.2fx the read() floor]\n", text, ratio,
+      limit, verdict(ratio <= limit), zavtok[label] / floor_read[label]
+  }
   END {
-    ratio = zavtok["clean-100MB"] / wc["clean-100MB"]
-    printf "clean 100 MB against wc -l: %.2fx (target at most 2x): %s\n", ratio, verdict(ratio <= 2)
-    clean = bytes["clean-100MB"] / zavtok["clean-100MB"]
-    faults = bytes["faults-100MB"] / zavtok["faults-100MB"]
-    printf "all-faults throughput: %.0f MB/s, %.2f of the clean %.0f MB/s (target at least 0.25): %s\n",
-      faults / 1e6, faults / clean, clean / 1e6, verdict(faults / clean >= 0.25)
-    printf "peak resident memory: %d KiB at most (target at most 4096 KiB): %s\n", peak,
-      verdict(peak <= 4096)
-    growth = zavtok["clean-1GB"] / zavtok["clean-100MB"]
-    printf "1 GB against 100 MB: %.2fx the time (target at most 11x): %s\n", growth,
-      verdict(growth <= 11)
+    print "targets:"
+    against_wc("clean-1MB", "clean 1 MB", 1.2)
+    against_wc("clean-100MB", "clean 100 MB", 2.0)
+    against_wc("clean-1GB", "clean 1 GB", 2.0)
+    against_wc("real-100MB", "clean 100 MB of the real shape", 1.7)
+    ratio = zavtok["faults-100MB"] / floor_rw["faults-100MB"]
+    printf "%-44s %5.2fx the read+write floor (at most 1.5x): %s   [%.2fx wc -l]\n",
+      "all faults 100 MB, report to a file", ratio, verdict(ratio <= 1.5),
+      zavtok["faults-100MB"] / wc["faults-100MB"]
+    per_byte = (zavtok["clean-1GB"] / bytes["clean-1GB"]) / (zavtok["clean-100MB"] / bytes["clean-100MB"])
+    printf "%-44s %5.2fx the time a byte of clean 100 MB (at most 1.10x): %s\n",
+      "linear: a byte of clean 1 GB takes", per_byte, verdict(per_byte <= 1.10)
+    for (i = 1; i <= n; ++i) {
+      label = order[i]
+      printf "%-44s %5d KiB (at most 4096 KiB): %s\n", "peak resident memory, " label, rss[label],
+        verdict(rss[label] <= 4096)
+    }
   }' "$results"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "checker/checker.h"
+#include "reference_checker.h"
 
 namespace zavtok {
 
@@ -33,6 +34,14 @@ struct FuzzCase {
 
 // Splits a fuzz input; a header cut short reads as zero bytes.
 FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size);
+
+// Where a faultless run's report and standard error part from what the reference made of the
+// same database (its report and its notes); "" when both agree byte for byte. The fuzzer checks
+// every input's plain report with it; to check the line-number prefix and the notes as well, it
+// hands over reference::Check(database, name, {.line_numbers = true}) and a run of the program
+// with the same option.
+std::string DifferenceFromReference(const reference::Result& expected, std::string_view report,
+                                    std::string_view errors);
 
 // Runs the check as the input asks and answers "" when the report has every property, otherwise
 // a description of the first property broken.

@@ -10,7 +10,6 @@ int main(int argc, char* argv[]) {
   if (command.action != zavtok::CommandAction::Run) {
     return zavtok::AnswerCommandLine(command, platform);
   }
-  platform.InstallSignalHooks();
   zavtok::Checker checker(platform, {}, {.line_numbers = command.line_numbers});
   return checker.Run();
 }

@@ -21,16 +21,21 @@ class NameVisitor {
 };
 
 // Every operation that can fail answers 0 for success or the system's error number (errno).
+//
+// A call that waits (an open, read or write of a FIFO, a pipe or a terminal) gives way to a signal
+// that ends the run: a request to terminate, or the interrupt key pressed while the call waited.
+// It then answers EINTR; from then on an open or a read answers EINTR at once, and a write takes
+// only what the output accepts without waiting. Any other signal is waited through.
 class Platform {
  public:
   virtual ~Platform() = default;
 
   // Opens the named existing file for reading only and stores its handle in *handle.
-  // A directory does not open (EISDIR).
+  // A directory does not open (EISDIR). EINTR when a signal ended the run.
   virtual int OpenForReading(const char* name, int* handle) = 0;
 
   // Reads up to `capacity` bytes into `buffer` and stores the count in *count: 0 at the end of the
-  // file. An interrupted read is retried, never reported.
+  // file. EINTR when a signal ended the run.
   virtual int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) = 0;
 
   // Stores the size in bytes of the open file in *size, from the file system, without reading.
@@ -49,9 +54,10 @@ class Platform {
   virtual const char* ErrorText(int error) = 0;
 
   // Writes all `size` bytes to standard output, in order, and stores in *written how many were
-  // taken; *written is less than `size` only when the answer is non-zero. Partial and interrupted
-  // writes are continued, never reported. When standard output is a terminal, the bytes are shown
-  // as their code page 437 glyphs (control bytes but CR, LF, BEL and BS included).
+  // taken; *written is less than `size` only when the answer is non-zero. Partial writes are
+  // continued; EINTR when a signal ended the run and the output would make it wait. When standard
+  // output is a terminal, the bytes are shown as their code page 437 glyphs (control bytes but CR,
+  // LF, BEL and BS included).
   virtual int WriteOutput(const unsigned char* data, size_t size, size_t* written) = 0;
 
   // True when standard output is a character device (a terminal, /dev/null, /dev/full), false for
@@ -72,11 +78,13 @@ class Platform {
   virtual void DiscardTypedInput() = 0;
 
   // Installs the run's signal hooks: the interrupt key sets the break-pending flag, a request to
-  // terminate sets the terminate flag. RestoreSignalHooks puts back what was there before.
+  // terminate sets the terminate flag. RestoreSignalHooks puts back what was there before. The
+  // console channel owns them: it installs them as the run starts and restores them as it ends.
   virtual void InstallSignalHooks() = 0;
   virtual void RestoreSignalHooks() = 0;
 
-  // Answers whether the interrupt key was pressed since the last call, and clears the flag.
+  // Answers whether the interrupt key was pressed since the last call, and clears the flag. The
+  // key also ends a call that it found waiting (EINTR) and is then still pending here.
   virtual bool TakeBreakPending() = 0;
 
   // True when the terminal itself already showed the last interrupt as ^C: the key was pressed on

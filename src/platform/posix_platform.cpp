@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/handle_identity.h"
 #include "platform/terminal_clear.h"
 
 namespace zavtok {
@@ -23,12 +25,15 @@ namespace {
 // The only mutable globals of ZAVTOK: the flags the signal handlers set.
 volatile sig_atomic_t g_break_pending = 0;
 volatile sig_atomic_t g_break_from_terminal = 0;
+// Every interrupt key counts, so that a call that waited can tell whether one came meanwhile.
+volatile sig_atomic_t g_interrupt_count = 0;
 volatile sig_atomic_t g_terminate_requested = 0;
 
 void OnInterrupt(int, siginfo_t* info, void*) {
   g_break_pending = 1;
   // The interrupt key of a terminal comes from the kernel's terminal driver; kill(2) from a user.
   g_break_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
+  g_interrupt_count = g_interrupt_count + 1;
 }
 void OnTerminate(int, siginfo_t*, void*) {
   g_terminate_requested = 1;
@@ -38,25 +43,10 @@ void Hook(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction*
   struct sigaction action {};
   action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
-  // Reads and writes go on after the handler; the flags are looked at between them.
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  // No SA_RESTART: a call that waits for a FIFO, a pipe or a terminal ends with EINTR, and the
+  // platform decides from the flags whether to wait again.
+  action.sa_flags = SA_SIGINFO;
   sigaction(signal, &action, saved);
-}
-
-// Writes all of data[0, size) to `fd`, continuing after partial and interrupted writes.
-int WriteAll(int fd, const unsigned char* data, size_t size, size_t* written) {
-  *written = 0;
-  while (*written < size) {
-    const ssize_t result = ::write(fd, data + *written, size - *written);
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // A write that takes nothing and names no error is a device that has run out of room.
-    if (result == 0) return ENOSPC;
-    *written += static_cast<size_t>(result);
-  }
-  return 0;
 }
 
 bool IsOpen(int fd) {
@@ -96,14 +86,28 @@ PosixPlatform::PosixPlatform() : terminal_output_(::isatty(STDOUT_FILENO) != 0) 
 }
 
 PosixPlatform::~PosixPlatform() {
-  RestoreSignalHooks();
+  for (int fd = 0; fd < kStandardHandles; ++fd) {
+    if (unwaiting_[fd] >= kStandardHandles) ::close(unwaiting_[fd]);
+  }
+}
+
+bool PosixPlatform::Ending() const {
+  return cut_short_ || g_terminate_requested != 0;
+}
+
+bool PosixPlatform::CutShort(sig_atomic_t interrupts_before) {
+  if (g_terminate_requested != 0 || g_interrupt_count != interrupts_before) cut_short_ = true;
+  return cut_short_;
 }
 
 int PosixPlatform::OpenForReading(const char* name, int* handle) {
+  if (Ending()) return EINTR;
+  const sig_atomic_t interrupts = g_interrupt_count;
   int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  // A FIFO opens only once a writer comes.
+  while ((fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
+    if (CutShort(interrupts)) return EINTR;
+  }
   if (fd < 0) return errno;
   // A directory opens for reading on Linux; as a database it is no file at all.
   struct stat status;
@@ -116,16 +120,77 @@ int PosixPlatform::OpenForReading(const char* name, int* handle) {
 }
 
 int PosixPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
+  *count = 0;
+  if (Ending()) return EINTR;
+  const sig_atomic_t interrupts = g_interrupt_count;
   ssize_t result;
-  do {
-    result = ::read(handle, buffer, capacity);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) {
-    *count = 0;
-    return errno;
+  while ((result = ::read(handle, buffer, capacity)) < 0 && errno == EINTR) {
+    if (CutShort(interrupts)) return EINTR;
   }
+  if (result < 0) return errno;
   *count = static_cast<size_t>(result);
   return 0;
+}
+
+int PosixPlatform::WriteAll(int fd, const unsigned char* data, size_t size, size_t* written) {
+  *written = 0;
+  const sig_atomic_t interrupts = g_interrupt_count;
+  while (*written < size) {
+    if (Ending()) return WriteWithoutWaiting(fd, data, size, written);
+    const ssize_t result = ::write(fd, data + *written, size - *written);
+    if (result < 0) {
+      if (errno != EINTR) return errno;
+      CutShort(interrupts);
+      continue;
+    }
+    // A write that takes nothing and names no error is a device that has run out of room.
+    if (result == 0) return ENOSPC;
+    *written += static_cast<size_t>(result);
+    // A write that a signal cut short takes less than it was given, without an error.
+    if (*written < size) CutShort(interrupts);
+  }
+  return 0;
+}
+
+int PosixPlatform::WriteWithoutWaiting(int fd, const unsigned char* data, size_t size,
+                                       size_t* written) {
+  const int unwaiting = UnwaitingHandle(fd);
+  if (unwaiting < 0) return EINTR;
+  while (*written < size) {
+    const ssize_t result = ::write(unwaiting, data + *written, size - *written);
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      // The output takes no more now: what is left would make the ending run wait.
+      return errno == EAGAIN ? EINTR : errno;
+    }
+    if (result == 0) return ENOSPC;
+    *written += static_cast<size_t>(result);
+  }
+  return 0;
+}
+
+int PosixPlatform::UnwaitingHandle(int fd) {
+  if (unwaiting_[fd] != kNotOpened) return unwaiting_[fd];
+  struct stat status;
+  if (::fstat(fd, &status) != 0 ||
+      !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode))) {
+    // A file never makes a write wait, and a closed handle answers its own error.
+    unwaiting_[fd] = fd;
+  } else {
+    // O_NONBLOCK on the handle itself would change the open file that other processes share: a
+    // second open of the same pipe or terminal has flags of its own. A socket does not open so.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int opened = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // With a standard handle closed the open may take its number, which means another thing.
+    if (opened >= 0 && opened < kStandardHandles) {
+      const int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, kStandardHandles);
+      ::close(opened);
+      opened = moved;
+    }
+    unwaiting_[fd] = opened >= 0 ? opened : kUnavailable;
+  }
+  return unwaiting_[fd];
 }
 
 int PosixPlatform::FileSize(int handle, int64_t* size) {
@@ -196,23 +261,20 @@ void PosixPlatform::WriteErrorLine(std::string_view text) {
 }
 
 bool PosixPlatform::StandardHandlesDiffer() {
-  const bool input_open = IsOpen(STDIN_FILENO);
-  const bool output_open = IsOpen(STDOUT_FILENO);
-  if (!input_open || !output_open) return input_open != output_open;
-
+  const auto facts = [](int fd) {
+    HandleFacts handle;
+    handle.open = IsOpen(fd);
+    handle.status_known = handle.open && ::fstat(fd, &handle.status) == 0;
+    handle.terminal = handle.status_known && ::isatty(fd) != 0;
+    if (handle.terminal) handle.terminal_device = TerminalDevice(fd, handle.status);
+    return handle;
+  };
   const pid_t self = ::getpid();
   const long same = ::syscall(SYS_kcmp, self, self, KCMP_FILE, STDIN_FILENO, STDOUT_FILENO);
-  if (same == 0) return false;
-
-  struct stat input, output;
-  if (::fstat(STDIN_FILENO, &input) != 0 || ::fstat(STDOUT_FILENO, &output) != 0) return true;
-  // One terminal on both handles counts as the same open file, however it was opened.
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    return TerminalDevice(STDIN_FILENO, input) != TerminalDevice(STDOUT_FILENO, output);
-  }
-  // Where kcmp is refused, the same file is the nearest answer the system gives.
-  if (same < 0) return input.st_dev != output.st_dev || input.st_ino != output.st_ino;
-  return true;
+  const OpenFileAnswer kernel = same == 0  ? OpenFileAnswer::kSame
+                                : same > 0 ? OpenFileAnswer::kDifferent
+                                           : OpenFileAnswer::kRefused;
+  return DifferentOpenFiles(facts(STDIN_FILENO), facts(STDOUT_FILENO), kernel);
 }
 
 void PosixPlatform::ClearTerminal() {

@@ -39,7 +39,28 @@ class PosixPlatform final : public Platform {
   bool TerminateRequested() override;
 
  private:
+  static constexpr int kStandardHandles = 3;
+  static constexpr int kNotOpened = -1;
+  static constexpr int kUnavailable = -2;
+
+  // True once a signal has ended the run: a request to terminate, or a call cut short.
+  bool Ending() const;
+  // After a call was interrupted or came up short: true (and from then on Ending()) when a signal
+  // that ends the run has come, the interrupt key only when it came since `interrupts_before`.
+  bool CutShort(sig_atomic_t interrupts_before);
+  // Writes all of data[0, size) to the standard handle `fd`, continuing after partial writes and
+  // other signals; once the run is ending, only as far as the handle takes it without waiting.
+  int WriteAll(int fd, const unsigned char* data, size_t size, size_t* written);
+  // Writes data[*written, size) to `fd` without waiting, adding to *written; EINTR for the rest
+  // that the output does not take now.
+  int WriteWithoutWaiting(int fd, const unsigned char* data, size_t size, size_t* written);
+  // A handle on the same output as the standard handle `fd` whose writes never wait; `fd` itself
+  // for a file, kUnavailable when there is none. Opened once, at the first need.
+  int UnwaitingHandle(int fd);
+
   bool terminal_output_ = false;
+  bool cut_short_ = false;
+  int unwaiting_[kStandardHandles] = {kNotOpened, kNotOpened, kNotOpened};
   TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;
   struct sigaction saved_interrupt_ {};

@@ -36,21 +36,6 @@ constexpr char32_t kHighGlyphs[128] = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-// The nearest ASCII character of each glyph above, for a character set that lacks the glyph.
-constexpr char kLowAscii[] = " ????????o?????*><|!PS-|^v><L-^v";
-constexpr char kHouseAscii = '?';
-constexpr char kHighAscii[] =
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--?"
-    "?!<>"  // two pieces, as "??!" would be a trigraph
-    "###|++++++|+++++"
-    "++++-++++++++=++"
-    "+++++++++++#####"
-    "a?????ut???d??e?"
-    "=+><()/~o..vn2# ";
-static_assert(sizeof kLowAscii == 32 + 1 && sizeof kHighAscii == 128 + 1);
-
 // The bytes that keep their effect on the terminal, as they had it on the DOS screen.
 bool KeepsEffect(unsigned char byte) {
   return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
@@ -93,20 +78,24 @@ char32_t Cp437Glyph(unsigned char byte) {
 }
 
 TerminalGlyphs::TerminalGlyphs() {
-  for (int byte = 0; byte < 256; ++byte) SetAscii(static_cast<unsigned char>(byte));
+  for (int byte = 0; byte < 256; ++byte) SetFallback(static_cast<unsigned char>(byte));
 }
 
-void TerminalGlyphs::SetAscii(unsigned char byte) {
-  char ascii = static_cast<char>(byte);
-  if (byte < 32 && !KeepsEffect(byte)) {
-    ascii = kLowAscii[byte];
-  } else if (byte == 127) {
-    ascii = kHouseAscii;
-  } else if (byte > 127) {
-    ascii = kHighAscii[byte - 128];
-  }
-  forms_[byte][0] = static_cast<unsigned char>(ascii);
+void TerminalGlyphs::SetFallback(unsigned char byte) {
+  // Without its glyph a byte must not pass for another byte a database line could hold: a letter
+  // for a TAB would read as data. A control byte takes the caret notation of terminals, anything
+  // above ASCII a question mark; a glyph that is ASCII (NUL's blank) is always there.
+  const char32_t glyph = Cp437Glyph(byte);
   sizes_[byte] = 1;
+  if (KeepsEffect(byte) || (glyph >= 0x20 && glyph < 0x7F)) {
+    forms_[byte][0] = static_cast<unsigned char>(KeepsEffect(byte) ? byte : glyph);
+  } else if (byte < 0x20 || byte == 0x7F) {
+    forms_[byte][0] = '^';
+    forms_[byte][1] = static_cast<unsigned char>(byte ^ 0x40);  // ^@ to ^_, and ^? for DEL
+    sizes_[byte] = 2;
+  } else {
+    forms_[byte][0] = '?';
+  }
 }
 
 void TerminalGlyphs::Build(const char* codeset) {
@@ -114,7 +103,7 @@ void TerminalGlyphs::Build(const char* codeset) {
   const iconv_t converter = iconv_open(codeset, "UTF-8");
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
-    SetAscii(byte);
+    SetFallback(byte);
     if (KeepsEffect(byte) || converter == failed) continue;
     char utf8[4];
     size_t in_left = EncodeUtf8(Cp437Glyph(byte), utf8);

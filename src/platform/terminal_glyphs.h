@@ -18,12 +18,13 @@ char32_t Cp437Glyph(unsigned char byte);
 
 class TerminalGlyphs {
  public:
-  // A table of plain ASCII: every byte as the nearest ASCII character of its glyph, or '?'.
+  // The table of a terminal that shows ASCII only: printable ASCII (and NUL's blank) as itself,
+  // a control byte in caret notation (^I, ^[, ^?), a byte above 127 as '?'.
   TerminalGlyphs();
 
   // Rebuilds the table for the character set named `codeset` (a name iconv knows, such as
   // nl_langinfo(CODESET) gives). A glyph the set cannot show, or whose form there holds a
-  // control byte, falls back to its nearest ASCII character; an unknown set gives plain ASCII.
+  // control byte, falls back to the form the ASCII table gives; an unknown set gives that table.
   void Build(const char* codeset);
 
   // What `byte` shows as. CR, LF, BEL and BS are themselves, so they keep their effect.
@@ -38,7 +39,7 @@ class TerminalGlyphs {
                    size_t* taken) const;
 
  private:
-  void SetAscii(unsigned char byte);
+  void SetFallback(unsigned char byte);
 
   unsigned char forms_[256][kMaxGlyphSize];
   unsigned char sizes_[256];

@@ -14,6 +14,8 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
       buffer_size_(buffer_size) {}
 
 void ConsoleChannel::Start() {
+  // The hooks are the channel's from here to EndRun, which restores them.
+  platform_.InstallSignalHooks();
   fill_ = 0;
   if (platform_.StandardHandlesDiffer()) {
     mode_ = ChannelMode::StandardOutput;
@@ -49,15 +51,16 @@ void ConsoleChannel::Emit() {
     // stops there, and the run must not claim it was shown.
     if (error != 0) state_.SetPendingIoError(kStandardOutputName, error);
   }
-  // Once the run has been interrupted there is nothing left to check: a second interrupt key
-  // changes nothing.
-  if (mode_ == ChannelMode::Console && !state_.interrupted()) BreakCheck();
+  // The key is taken once: a second press changes nothing. A key that cut a waiting call short has
+  // interrupted the run already and is still pending here, so it is shown all the same.
+  if (mode_ == ChannelMode::Console && !break_taken_) BreakCheck();
   // A request to terminate takes effect after the emission, so what the buffer held still went.
   if (platform_.TerminateRequested()) state_.SetInterrupted();
 }
 
 void ConsoleChannel::BreakCheck() {
   if (!platform_.TakeBreakPending()) return;
+  break_taken_ = true;
   platform_.DiscardTypedInput();
   // Shown whatever the run's state, as the last thing on the terminal. A key pressed on a
   // terminal that echoes control keys is on the screen as ^C already; only the line end follows.

@@ -35,7 +35,7 @@ class ConsoleChannel {
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
   // (the terminal the run owns, cleared here, each line shown at its end), StandardOutput
-  // otherwise. Call once, first.
+  // otherwise. Installs the signal hooks, which EndRun restores. Call once, first.
   void Start();
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
@@ -108,6 +108,7 @@ class ConsoleChannel {
   RunState& state_;
   ChannelMode mode_ = ChannelMode::StandardOutput;
   bool flush_each_line_ = false;
+  bool break_taken_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
   size_t buffer_size_;
   size_t fill_ = 0;

@@ -4,6 +4,8 @@
 #ifndef ZAVTOK_TEXTIO_RUN_STATE_H_
 #define ZAVTOK_TEXTIO_RUN_STATE_H_
 
+#include <cerrno>
+
 namespace zavtok {
 
 // The exit statuses of a run.
@@ -16,9 +18,16 @@ class RunState {
   // Records a failed file or output operation on `subject` (a name that outlives the run, such as
   // "QUARVEL.TXT" or "standard output") with the system's error number, and `detail`, a text
   // that outlives the run and ends the message when it is not empty. The first failure is the one
-  // reported at the end; later ones change nothing.
+  // reported at the end; later ones change nothing. EINTR, an operation cut short by a signal that
+  // ends the run, is no failure: it interrupts the run, and what fails after it (a handle that
+  // never opened, an output that was cut off) is not reported either.
   void SetPendingIoError(const char* subject, int error, const char* detail = "") {
-    if (pending_error_ != 0) return;
+    if (error == EINTR) {
+      interrupted_ = true;
+      cut_short_ = true;
+      return;
+    }
+    if (pending_error_ != 0 || cut_short_) return;
     pending_subject_ = subject;
     pending_detail_ = detail;
     pending_error_ = error != 0 ? error : -1;
@@ -47,6 +56,7 @@ class RunState {
   const char* pending_detail_ = "";
   int pending_error_ = 0;
   bool interrupted_ = false;
+  bool cut_short_ = false;
 };
 
 }  // namespace zavtok

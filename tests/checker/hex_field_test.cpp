@@ -82,6 +82,10 @@ TEST(ParseHexIdTest, ReadsEitherCaseAndGivesZeroForAnythingElse) {
       {"000000001", 1},
       {"100000000", 0},
       {"7FFFFFFF", 0x7FFFFFFF},
+      // A value of all 32 bits is still a number: its bits make the IdValue.
+      {"80000000", INT32_MIN},
+      {"FFFFFFFF", static_cast<IdValue>(0xFFFFFFFFu)},
+      {"0ffffffff", static_cast<IdValue>(0xFFFFFFFFu)},
       {"00000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHexId(c.field), c.expected) << '"' << c.field << '"';

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "checker/kilobyte_cases.h"
+
 namespace zavtok {
 namespace {
 
@@ -30,36 +32,9 @@ TEST(DecimalTextTest, IsThePlainDecimalForm) {
 }
 
 TEST(KilobyteTextTest, FollowsTheTableExactlyHalvesIncluded) {
-  struct Case {
-    int64_t bytes;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {0, "  0.0"},
-      {1, "  0.0"},
-      {51, "  0.0"},
-      {52, "  0.1"},
-      {256, "  0.3"},
-      {768, "  0.8"},
-      {1023, "  1.0"},
-      {1280, "  1.3"},
-      {10240, " 10.0"},
-      {10496, " 10.2"},
-      {12544, " 12.3"},
-      {67328, " 65.8"},
-      {68352, " 66.7"},
-      {102400, "100.0"},
-      {1023948, "999.9"},
-      {1023949, "1000.0"},
-      {1048576, "1024.0"},
-      // Sizes past the signed 32-bit range are shown truly.
-      {2147483647LL, "2097152.0"},
-      {2147483648LL, "2097152.0"},
-      {4294967296LL + 512, "4194304.5"},
-      {107374182400LL, "104857600.0"},
-      {-5, "  0.0"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(KilobyteText(c.bytes).View(), c.expected) << c.bytes;
+  for (const KilobyteCase& c : kKilobyteCases) {
+    EXPECT_EQ(KilobyteText(c.bytes).View(), c.expected) << c.bytes;
+  }
 }
 
 // Apart from the exact halves, whose direction the procedure decides, the text is the count in

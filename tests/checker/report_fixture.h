@@ -26,13 +26,18 @@ class ReportTest : public ::testing::Test {
   }
 
   // The diagnostic lines of the report: those between the size line's empty line and the empty
-  // line that opens the summary.
+  // line that opens the summary. A report whose last line lacks its CR LF fails the test.
   std::vector<std::string> Diagnostics() const {
     std::vector<std::string> lines;
     const std::string& out = platform_.output;
     size_t start = 0;
     while (start < out.size()) {
       const size_t end = out.find("\r\n", start);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "the report ends without its CR LF: \"" << out.substr(start) << '"';
+        lines.push_back(out.substr(start));
+        break;
+      }
       lines.push_back(out.substr(start, end - start));
       start = end + 2;
     }

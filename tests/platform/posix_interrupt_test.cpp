@@ -1,7 +1,9 @@
-// Reads and writes of the real platform carry on across signals. A handler installed without
-// SA_RESTART makes a blocked open(2), read(2) or write(2) fail with EINTR; the platform must try
-// again, never report it. Each case runs in a child process whose timer interrupts it every
-// millisecond while the parent keeps it blocked, and everything waits with a deadline.
+// Reads and writes of the real platform carry on across signals that do not end the run. A
+// handler installed without SA_RESTART makes a blocked open(2), read(2) or write(2) fail with
+// EINTR; the platform must try again, never report it, also when the interrupt key was pressed
+// before the call waited (only a key that comes while it waits cuts it short). Each case runs in
+// a child process whose timer interrupts it every millisecond while the parent keeps it blocked,
+// and everything waits with a deadline.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -73,45 +75,52 @@ int WaitWithDeadline(pid_t child) {
 }
 
 TEST(PosixInterruptTest, OpenAndReadAreRetried) {
-  std::string directory = std::filesystem::temp_directory_path().string() + "/zavtok-fifo-XXXXXX";
-  ASSERT_NE(mkdtemp(directory.data()), nullptr);
-  const std::string fifo = directory + "/QUARVEL.TXT";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (bool key_pressed_before : {false, true}) {
+    SCOPED_TRACE(key_pressed_before ? "the key pressed before" : "no hooks");
+    std::string directory = std::filesystem::temp_directory_path().string() + "/zavtok-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(directory.data()), nullptr);
+    const std::string fifo = directory + "/QUARVEL.TXT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  // The child's open blocks until a writer comes, and each read until the writer writes.
-  const pid_t child = StartInterruptedChild([&] {
-    PosixPlatform platform;
-    int handle = -1;
-    if (platform.OpenForReading(fifo.c_str(), &handle) != 0) return false;
-    std::string text;
-    unsigned char buffer[64];
-    for (;;) {
-      size_t count = 0;
-      if (platform.Read(handle, buffer, sizeof buffer, &count) != 0) return false;
-      if (count == 0) break;
-      text.append(reinterpret_cast<const char*>(buffer), count);
-    }
-    return platform.Close(handle) == 0 && text == "V\t0001\tfirst\r\nV\t0002\tsecond\r\n";
-  });
+    // The child's open blocks until a writer comes, and each read until the writer writes.
+    const pid_t child = StartInterruptedChild([&] {
+      PosixPlatform platform;
+      if (key_pressed_before) {
+        platform.InstallSignalHooks();
+        raise(SIGINT);
+      }
+      int handle = -1;
+      if (platform.OpenForReading(fifo.c_str(), &handle) != 0) return false;
+      std::string text;
+      unsigned char buffer[64];
+      for (;;) {
+        size_t count = 0;
+        if (platform.Read(handle, buffer, sizeof buffer, &count) != 0) return false;
+        if (count == 0) break;
+        text.append(reinterpret_cast<const char*>(buffer), count);
+      }
+      return platform.Close(handle) == 0 && text == "V\t0001\tfirst\r\nV\t0002\tsecond\r\n";
+    });
 
-  // Opening without blocking fails until the child is waiting in its open; a deadline bounds it.
-  std::this_thread::sleep_for(milliseconds(50));
-  int writer = -1;
-  for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
-    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
-  }
-  if (writer >= 0) {
-    fcntl(writer, F_SETFL, 0);
-    for (const char* piece : {"V\t0001\tfirst\r\n", "V\t0002\tsecond\r\n"}) {
-      std::this_thread::sleep_for(milliseconds(50));
-      EXPECT_EQ(write(writer, piece, strlen(piece)), static_cast<ssize_t>(strlen(piece)));
+    // Opening without blocking fails until the child is waiting in its open; a deadline bounds it.
+    std::this_thread::sleep_for(milliseconds(50));
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+      writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer < 0) std::this_thread::sleep_for(milliseconds(5));
     }
-    close(writer);
+    if (writer >= 0) {
+      fcntl(writer, F_SETFL, 0);
+      for (const char* piece : {"V\t0001\tfirst\r\n", "V\t0002\tsecond\r\n"}) {
+        std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_EQ(write(writer, piece, strlen(piece)), static_cast<ssize_t>(strlen(piece)));
+      }
+      close(writer);
+    }
+    EXPECT_GE(writer, 0) << "the child never opened the FIFO";
+    EXPECT_EQ(WaitWithDeadline(child), kPassed);
+    std::filesystem::remove_all(directory);
   }
-  EXPECT_GE(writer, 0) << "the child never opened the FIFO";
-  EXPECT_EQ(WaitWithDeadline(child), kPassed);
-  std::filesystem::remove_all(directory);
 }
 
 TEST(PosixInterruptTest, WriteOfTheReportIsContinued) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cctype>
 #include <string>
 
 namespace zavtok {
@@ -61,21 +62,22 @@ TEST(TerminalGlyphsTest, AgreesWithTheSystemsCodePage437) {
   iconv_close(converter);
 }
 
-TEST(TerminalGlyphsTest, SetsWithoutTheGlyphShowTheNearestAscii) {
+// A glyph the set lacks never passes for a byte of the database: a control byte shows in caret
+// notation, a byte above 127 as '?'.
+TEST(TerminalGlyphsTest, SetsWithoutTheGlyphShowCaretsAndQuestionMarks) {
   struct Case {
     const char* codeset;
     std::string bytes;
     std::string shown;
   };
   const Case cases[] = {
-      {"ISO-8859-1", "\xE1\x09\x15\x14\xB0\x82\xFF",
-       "\xDF"
-       "o\xA7\xB6#\xE9\xA0"},
-      {"ANSI_X3.4-1968", std::string("\xE1\x09\x1B\x00\x82\xC9\xCD\x7F\x18", 9), "?o< e+=?^"},
+      {"ISO-8859-1", "\xE1\x09\x15\x14\xB0\x82\xFF\x7F", "\xDF^I\xA7\xB6?\xE9\xA0^?"},
+      {"ANSI_X3.4-1968", std::string("\xE1\x09\x1B\x00\x82\xC9\xCD\x7F\x18\x1F\x01", 11),
+       "?^I^[ ???^?^X^_^A"},
       {"NO-SUCH-CHARACTER-SET",
        "\xE1\x09\x1B"
-       "AZ\r\n",
-       "?o<AZ\r\n"},
+       "AZ09~\r\n",
+       "?^I^[AZ09~\r\n"},
   };
   for (const Case& c : cases) {
     TerminalGlyphs glyphs;
@@ -86,6 +88,7 @@ TEST(TerminalGlyphsTest, SetsWithoutTheGlyphShowTheNearestAscii) {
 
 // Whatever the character set, no byte but the four that keep their effect reaches the terminal
 // as a control: no C0 byte, no DEL, no lone 8-bit control, no shift sequence of a stateful set.
+// Nor does any byte show as a letter or digit other than itself.
 TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
   for (const char* codeset : {"UTF-8", "ISO-8859-1", "ISO-8859-5", "CP1252", "KOI8-R", "GB18030",
                               "EUC-JP", "ISO-2022-JP", "UTF-16", "ANSI_X3.4-1968", ""}) {
@@ -105,6 +108,7 @@ TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
       if (glyph.size() == 1) {
         const auto shown = static_cast<unsigned char>(glyph[0]);
         EXPECT_FALSE(shown >= 0x80 && shown <= 0x9F) << codeset << " byte " << byte;
+        EXPECT_TRUE(!std::isalnum(shown) || shown == byte) << codeset << " byte " << byte;
       }
     }
   }

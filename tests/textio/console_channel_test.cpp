@@ -191,6 +191,19 @@ TEST_F(ConsoleChannelTest, InterruptKeyTheTerminalEchoedGetsOnlyTheLineEnd) {
   EXPECT_EQ(platform_.output, "one\r\n\r\n");
 }
 
+// The interrupt outranks the failure in the status, but a ^C the terminal refused still names
+// the failure, as the last line of the run.
+TEST_F(ConsoleChannelTest, InterruptWhoseCaretCWriteFailsStillNamesTheFailure) {
+  platform_.handles_differ = false;
+  platform_.break_after_write = 1;
+  platform_.fail_write = 1;  // the write of ^C
+  platform_.write_error = EIO;
+  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusInterrupted);
+  EXPECT_EQ(platform_.output, "one\r\n");
+  EXPECT_EQ(platform_.writes, 2);
+  EXPECT_EQ(platform_.errors, "zavtok: standard output: EIO\n");
+}
+
 // The close makes one last check, with nothing to show, whatever else has ended the run.
 TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
   for (bool input_failed : {false, true}) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_platform.h"
+#include "textio/dos_text_cases.h"
 
 namespace zavtok {
 namespace {
@@ -50,51 +51,8 @@ std::string Repeat(char byte, size_t count) {
 }
 
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  std::string with_ctrl_z = Repeat('x', 300) + "\r\nB\r\n";
-  with_ctrl_z[280] = '\x1A';
-  const Case cases[] = {
-      {"", {}},
-      {"A\r\n", {"A"}},
-      {"A\r\nB", {"A", "B"}},
-      {"A\r\n\r\n", {"A", ""}},
-      {"\r\n", {""}},
-      {"A\rB\r\n", {"A", "B"}},
-      {"A\r", {"A"}},
-      {"A\r\n\r", {"A", ""}},
-      {"A\r\r\nB", {"A", "", "B"}},
-      {"A\nB\r\n", {"A\nB"}},
-      {"A\nB\n", {"A\nB\n"}},
-      {"A\r\n\nB\r\n", {"A", "\nB"}},
-      {"A\n\rB", {"A\n", "B"}},
-      {"\x1A", {}},
-      {"A\r\n\x1A", {"A"}},
-      {"A\r\n\x1A"
-       "B\r\n",
-       {"A"}},
-      {"AB\x1A"
-       "C\r\nD\r\n",
-       {"AB"}},
-      {std::string("A\0\t\xFF"
-                   "B\r\n",
-                   7),
-       {std::string("A\0\t\xFF"
-                    "B",
-                    5)}},
-      {Repeat('x', 300) + "\r\nB\r\n", {Repeat('x', 255), "B"}},
-      {Repeat('x', 255) + "\r\nB", {Repeat('x', 255), "B"}},
-      {Repeat('x', 256) + "\n\r\nB", {Repeat('x', 255), "B"}},
-      {with_ctrl_z, {Repeat('x', 255)}},
-      {Repeat('A', 127) + "\r\nB", {Repeat('A', 127), "B"}},
-      {Repeat('x', 255) + "\x1A", {Repeat('x', 255)}},
-      {Repeat('x', 254) + "\r\n" + Repeat('y', 255) + "\r\n", {Repeat('x', 254), Repeat('y', 255)}},
-      {Repeat('x', 600), {Repeat('x', 255)}},
-  };
   for (size_t block_size : kBlockSizes) {
-    for (const Case& c : cases) {
+    for (const DosTextCase& c : DosTextCases()) {
       // The plain path states the rule; the fast one gives the same lines with the same reads and
       // the same notes.
       platform_ = MemoryPlatform();

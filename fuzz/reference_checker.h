@@ -1,0 +1,63 @@
+// A plain reference of the whole check, for the fuzzer and the tests: the rules of DOS text, of
+// the database's lines and of the report, written in the clearest code, one byte at a time. It
+// shares no code with the program, so a fault in the program's fast paths shows as a difference.
+// Slow and allocating on purpose; the program never uses it.
+#ifndef ZAVTOK_FUZZ_REFERENCE_CHECKER_H_
+#define ZAVTOK_FUZZ_REFERENCE_CHECKER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zavtok::reference {
+
+// One database line as a DOS text reader delivers it.
+struct Line {
+  std::string text;   // the first 255 bytes before the line end
+  size_t length = 0;  // every byte before the line end, those past the 255th included
+};
+
+// The lines of a database's bytes: the text ends at its first Ctrl-Z, a line ends at a CR (and
+// an LF right after that CR goes with it), and a line keeps its first 255 bytes.
+std::vector<Line> ReadDosText(std::string_view bytes);
+
+enum class Kind { Blank, Comment, Vendor, Device, Oem, Subsys, Rev, XCode, Unknown };
+
+// The kind of a line by its length and first byte, the letters compared case-sensitively.
+Kind Classify(std::string_view line);
+
+// True when `text` holds a byte other than "0" to "9" and "A" to "F".
+bool NotUpperHex(std::string_view text);
+
+// The value of a field of hexadecimal digits in either case, its 32 bits taken as a signed
+// value; 0 for an empty field, any other byte, or a value past 32 bits.
+int32_t ParseHexId(std::string_view field);
+
+// The plain decimal form of n.
+std::string DecimalText(int64_t n);
+
+// The kilobytes of a byte count with one decimal, right-aligned in 5 characters, worked out
+// step by step in exact arithmetic as the format's procedure states it. A negative count is 0.
+std::string KilobyteText(int64_t size);
+
+// What the command line asks of the run.
+struct Options {
+  // Each diagnostic opens with "<name>:<line>: ".
+  bool line_numbers = false;
+};
+
+// What a faultless run writes.
+struct Result {
+  std::string report;  // standard output, every line ended by CR LF
+  std::string notes;   // standard error: one note a line, each ended by LF
+};
+
+// The faultless run over `database`, the file opened under `name`.
+Result Check(std::string_view database, std::string_view name = "QUARVEL.TXT",
+             Options options = {});
+
+}  // namespace zavtok::reference
+
+#endif  // ZAVTOK_FUZZ_REFERENCE_CHECKER_H_

@@ -1,0 +1,346 @@
+// What signals do to a run of the built program that waits: in the open of a FIFO that no writer
+// opens, in a read of a FIFO whose writer wrote half a line and waits, and in a write that nobody
+// takes. A request to terminate (SIGTERM, SIGHUP) and the interrupt key end such a run within a
+// second, with status 255 and no message; at the terminal the key shows ^C where the terminal
+// takes it. What the run had collected is still written where the output takes it at once.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "e2e/process.h"
+#include "e2e/terminal_run.h"
+#include "report_text.h"
+
+namespace zavtok {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// How soon a signal must end a run that waits.
+constexpr milliseconds kAtOnce(1000);
+
+constexpr std::string_view kXtermClear = "\x1b[H\x1b[2J";
+const std::string kBannerShown = "ZAVTOK Version 0.02\u00DF\r\n\r\n";
+const std::string kSizeLine = "QUARVEL.TXT   :   0.0Kb\r\n\r\n";
+// What the writer of the FIFO writes before it waits: a whole unknown line and half of one.
+constexpr std::string_view kLineAndAHalf = "Q1\r\nQ\t00";
+const std::string kFirstLine = "Unknown line   : Q1\r\n";
+
+// Where the run waits when the signal comes.
+enum class Wait {
+  kOpen,   // QUARVEL.TXT is a FIFO that no writer opens
+  kRead,   // QUARVEL.TXT is a FIFO whose writer wrote kLineAndAHalf and waits
+  kWrite,  // the report is far larger than its pipe or terminal holds, and nobody reads it
+};
+
+// Where the report goes.
+enum class Where {
+  kPipe,            // a pipe, standard input /dev/null
+  kConsole,         // the terminal, which is also standard input
+  kTerminalOutput,  // the terminal, standard input /dev/null
+};
+
+// What ends the run.
+enum class Stop { kTerminate, kHangUp, kInterruptSignal, kKeyTyped, kKeyTypedWithoutEcho };
+
+const char* Name(Wait wait) {
+  return wait == Wait::kOpen ? "open" : wait == Wait::kRead ? "read" : "write";
+}
+const char* Name(Where where) {
+  return where == Where::kPipe ? "pipe" : where == Where::kConsole ? "console" : "terminal output";
+}
+const char* Name(Stop stop) {
+  static const char* const kNames[] = {"SIGTERM", "SIGHUP", "SIGINT", "^C typed",
+                                       "^C typed without echo"};
+  return kNames[static_cast<int>(stop)];
+}
+
+// One run with its report on a pipe that the test reads only once the run has ended.
+class PipeRun {
+ public:
+  explicit PipeRun(const std::string& directory) {
+    int output[2];
+    int errors[2];
+    if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      const int input = open("/dev/null", O_RDONLY);
+      if (chdir(directory.c_str()) != 0 || input < 0) _exit(125);
+      dup2(input, STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      dup2(errors[1], STDERR_FILENO);
+      closefrom(STDERR_FILENO + 1);
+      char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
+      execv(ZAVTOK_BINARY, arguments);
+      _exit(127);
+    }
+    close(output[1]);
+    close(errors[1]);
+    output_ = output[0];
+    errors_ = errors[0];
+  }
+
+  ~PipeRun() {
+    if (status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(output_);
+    close(errors_);
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status once the run has ended within `deadline` (128 plus the signal that ended
+  // it), or -1; then what came through both pipes.
+  int WaitForExit(milliseconds deadline) {
+    const auto until = Clock::now() + deadline;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (Clock::now() >= until) return -1;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    output = Drain(output_);
+    errors = Drain(errors_);
+    return status_;
+  }
+
+  std::string output;
+  std::string errors;
+
+ private:
+  static std::string Drain(int fd) {
+    std::string text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
+
+  pid_t pid_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  int status_ = -1;
+};
+
+class SignalTest : public ::testing::Test {
+ protected:
+  ~SignalTest() override {
+    if (writer_ >= 0) close(writer_);
+  }
+
+  // Makes QUARVEL.TXT what `wait` needs: a FIFO, or the long database.
+  void PrepareDatabase(Wait wait) {
+    if (wait == Wait::kWrite) {
+      directory_.Write("QUARVEL.TXT", LongDatabase());
+    } else {
+      ASSERT_EQ(mkfifo((directory_ / "QUARVEL.TXT").c_str(), 0644), 0);
+    }
+  }
+
+  // For Wait::kRead: opens the FIFO for writing once the program waits to read it, and writes
+  // kLineAndAHalf; the writing end stays open.
+  void WriteLineAndAHalf() {
+    const auto deadline = Clock::now() + kTerminalDeadline;
+    while ((writer_ = open((directory_ / "QUARVEL.TXT").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           errno == ENXIO && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(writer_, 0) << "the program never opened the database";
+    ASSERT_EQ(write(writer_, kLineAndAHalf.data(), kLineAndAHalf.size()),
+              static_cast<ssize_t>(kLineAndAHalf.size()));
+  }
+
+  static void WaitUntilBlocked(pid_t pid, Wait wait) {
+    const long call = wait == Wait::kOpen ? SYS_openat : wait == Wait::kRead ? SYS_read : SYS_write;
+    ASSERT_TRUE(WaitsIn(pid, call, wait == Wait::kWrite ? STDOUT_FILENO : -1, kTerminalDeadline))
+        << "the run never waited in " << Name(wait);
+  }
+
+  // Checks what the run wrote: `head`, the size line, then a part of the long database's
+  // diagnostics, fewer than all, and nothing after them.
+  static void ExpectHeadAndSomeDiagnostics(const std::string& shown, const std::string& head) {
+    const std::string size_line = head + "QUARVEL.TXT   : ";
+    EXPECT_EQ(shown.substr(0, size_line.size()), size_line);
+    const size_t end = shown.find("Kb\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    const std::string diagnostics = shown.substr(end + 6);
+    EXPECT_LT(diagnostics.size(), long_diagnostics_.size());
+    EXPECT_TRUE(diagnostics == long_diagnostics_.substr(0, diagnostics.size()))
+        << "not the diagnostics in order; they end in: "
+        << diagnostics.substr(diagnostics.size() - std::min<size_t>(diagnostics.size(), 80));
+  }
+
+  // Ends a case: the database goes, and the FIFO's writer with it.
+  void TearDownDatabase() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+    unlink((directory_ / "QUARVEL.TXT").c_str());
+  }
+
+  void RunToPipe(Wait wait, Stop stop) {
+    PrepareDatabase(wait);
+    PipeRun run(directory_.path());
+    if (wait == Wait::kRead) WriteLineAndAHalf();
+    WaitUntilBlocked(run.pid(), wait);
+    kill(run.pid(), Signal(stop));
+    ASSERT_EQ(run.WaitForExit(kAtOnce), 255);
+    EXPECT_EQ(run.errors, "");
+    // The buffer was emitted, unless it was the write that waited.
+    if (wait == Wait::kWrite) {
+      ExpectHeadAndSomeDiagnostics(run.output, kExpectedBanner);
+    } else {
+      EXPECT_EQ(run.output, kExpectedBanner + (wait == Wait::kRead ? kSizeLine + kFirstLine : ""));
+    }
+  }
+
+  void RunAtTerminal(Wait wait, Where where, Stop stop) {
+    PrepareDatabase(wait);
+    TerminalLaunch launch;
+    launch.directory = directory_.path();
+    launch.input = where == Where::kConsole ? Input::kTerminal : Input::kNull;
+    launch.echo = stop != Stop::kKeyTypedWithoutEcho;
+    TerminalRun run(launch);
+    const std::string cleared(where == Where::kConsole ? kXtermClear : "");
+    // A key typed on the terminal drops what the terminal had not shown yet: all of it is read
+    // first, up to where the run waits.
+    std::string before = cleared + kBannerShown;
+    if (wait == Wait::kRead) {
+      WriteLineAndAHalf();
+      before += kSizeLine + kFirstLine;
+    }
+    if (wait != Wait::kWrite) {
+      ASSERT_TRUE(run.ReadUntil(before)) << run.shown();
+    }
+    WaitUntilBlocked(run.pid(), wait);
+
+    if (stop == Stop::kKeyTyped || stop == Stop::kKeyTypedWithoutEcho) {
+      run.Type("\x03");
+    } else {
+      run.Signal(Signal(stop));
+    }
+    ASSERT_EQ(run.FinishUnread(kAtOnce), 255);
+    EXPECT_EQ(run.errors(), "");
+    if (wait == Wait::kWrite) {
+      // What the terminal still takes of the line and of ^C (it may be nothing): the run does
+      // not wait for the rest.
+      std::string shown = run.shown();
+      if (stop == Stop::kInterruptSignal && where == Where::kConsole) {
+        for (std::string_view caret : {"^C\r\n", "^C\r", "^C", "^"}) {
+          if (shown.ends_with(caret)) {
+            shown.resize(shown.size() - caret.size());
+            break;
+          }
+        }
+      }
+      ExpectHeadAndSomeDiagnostics(shown, cleared + kBannerShown);
+      return;
+    }
+    // The key shows as ^C and a line end: the terminal echoes the ^C itself when it echoes.
+    const bool key = stop != Stop::kTerminate && stop != Stop::kHangUp;
+    EXPECT_EQ(run.shown(), before + (key && where == Where::kConsole ? "^C\r\n" : ""));
+  }
+
+  static int Signal(Stop stop) {
+    return stop == Stop::kTerminate ? SIGTERM : stop == Stop::kHangUp ? SIGHUP : SIGINT;
+  }
+
+  ScratchDirectory directory_;
+  int writer_ = -1;
+  static inline const std::string long_diagnostics_ = LongDiagnostics();
+};
+
+TEST_F(SignalTest, RunWaitingForItsPipeEndsAtOnce) {
+  for (Wait wait : {Wait::kOpen, Wait::kRead, Wait::kWrite}) {
+    for (Stop stop : {Stop::kTerminate, Stop::kHangUp, Stop::kInterruptSignal}) {
+      SCOPED_TRACE(std::string(Name(wait)) + ", " + Name(stop));
+      RunToPipe(wait, stop);
+      TearDownDatabase();
+    }
+  }
+}
+
+TEST_F(SignalTest, RunWaitingAtTheTerminalEndsAtOnce) {
+  struct Case {
+    Wait wait;
+    Where where;
+    Stop stop;
+  };
+  std::vector<Case> cases;
+  for (Wait wait : {Wait::kOpen, Wait::kRead, Wait::kWrite}) {
+    for (Stop stop : {Stop::kTerminate, Stop::kHangUp, Stop::kInterruptSignal}) {
+      cases.push_back({wait, Where::kConsole, stop});
+    }
+  }
+  for (Wait wait : {Wait::kOpen, Wait::kRead}) {
+    cases.push_back({wait, Where::kConsole, Stop::kKeyTyped});
+    cases.push_back({wait, Where::kConsole, Stop::kKeyTypedWithoutEcho});
+  }
+  for (Stop stop : {Stop::kTerminate, Stop::kInterruptSignal}) {
+    cases.push_back({Wait::kRead, Where::kTerminalOutput, stop});
+    cases.push_back({Wait::kWrite, Where::kTerminalOutput, stop});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.wait)) + ", " + Name(c.where) + ", " + Name(c.stop));
+    RunAtTerminal(c.wait, c.where, c.stop);
+    TearDownDatabase();
+  }
+}
+
+// The report on a file and the database a file: nothing waits, so the key changes nothing, however
+// often it comes while the run goes on.
+TEST_F(SignalTest, InterruptKeyChangesNothingWhereNothingWaits) {
+  std::string database;
+  for (int copy = 0; copy < 8; ++copy) database += LongDatabase();
+  directory_.Write("QUARVEL.TXT", database);
+  std::string diagnostics;
+  for (int copy = 0; copy < 8; ++copy) diagnostics += long_diagnostics_;
+  const std::string tail = diagnostics + ExpectedSummary({});
+  TerminalLaunch launch;
+  launch.directory = directory_.path();
+  launch.output_path = directory_ / "report.txt";
+  TerminalRun run(launch);
+
+  // The hooks are in place once the report has begun. The run takes a few milliseconds: the
+  // test looks and signals without a pause, while not even half the report is written (the
+  // hooks are restored as the run ends, and the key is then the shell's again).
+  const auto deadline = Clock::now() + kTerminalDeadline;
+  struct stat status;
+  while ((stat(launch.output_path.c_str(), &status) != 0 || status.st_size == 0) &&
+         Clock::now() < deadline) {
+  }
+  int pressed = 0;
+  while (stat(launch.output_path.c_str(), &status) == 0 &&
+         static_cast<size_t>(status.st_size) < tail.size() / 2 &&
+         run.WaitForExit(milliseconds(0)) < 0 && Clock::now() < deadline) {
+    run.Signal(SIGINT);
+    ++pressed;
+  }
+  EXPECT_EQ(run.WaitForExit(kTerminalDeadline), 0) << "after " << pressed << " keys";
+  EXPECT_GT(pressed, 0) << "the run ended before the key came";
+  const std::string report = ReadFile(launch.output_path);
+  const size_t size_line_end = report.find("Kb\r\n\r\n");
+  ASSERT_NE(size_line_end, std::string::npos);
+  EXPECT_EQ(report.substr(0, kExpectedBanner.size()), kExpectedBanner);
+  EXPECT_TRUE(report.substr(size_line_end + 6) == tail) << "the report is not whole";
+  EXPECT_EQ(run.errors(), "");
+}
+
+}  // namespace
+}  // namespace zavtok

@@ -1,0 +1,82 @@
+#include "platform/handle_identity.h"
+
+#include <gtest/gtest.h>
+
+namespace zavtok {
+namespace {
+
+constexpr HandleFacts kClosed{};
+
+// An open descriptor on inode `inode` of device `device`.
+HandleFacts File(dev_t device, ino_t inode) {
+  HandleFacts handle;
+  handle.open = true;
+  handle.status_known = true;
+  handle.status.st_dev = device;
+  handle.status.st_ino = inode;
+  return handle;
+}
+
+// The same, a terminal whose device is `terminal`.
+HandleFacts Terminal(dev_t device, ino_t inode, dev_t terminal) {
+  HandleFacts handle = File(device, inode);
+  handle.terminal = true;
+  handle.terminal_device = terminal;
+  return handle;
+}
+
+// An open descriptor whose fstat failed.
+HandleFacts Unknown() {
+  HandleFacts handle;
+  handle.open = true;
+  return handle;
+}
+
+// Devices and inodes as a system gives them: files on one disk, terminals whose nodes live in
+// /dev/pts and /dev, and two pseudo-terminals.
+constexpr dev_t kDisk = 0x803, kOtherDisk = 0x811, kPts = 0x19, kDev = 0x5;
+constexpr dev_t kFirstPty = 0x8800, kSecondPty = 0x8801;
+
+TEST(DifferentOpenFilesTest, DecidesFromWhatTheSystemSaid) {
+  using enum OpenFileAnswer;
+  struct Case {
+    const char* what;
+    HandleFacts input, output;
+    OpenFileAnswer kernel;
+    bool differ;
+  };
+  const Case cases[] = {
+      {"both closed", kClosed, kClosed, kRefused, false},
+      {"input closed", kClosed, File(kDisk, 12), kRefused, true},
+      {"output closed", File(kDisk, 12), kClosed, kRefused, true},
+      {"one open file", File(kDisk, 12), File(kDisk, 12), kSame, false},
+      {"one open file whose status is unknown", Unknown(), Unknown(), kSame, false},
+      {"one file opened twice", File(kDisk, 12), File(kDisk, 12), kDifferent, true},
+      {"input status unknown", Unknown(), File(kDisk, 12), kDifferent, true},
+      {"output status unknown, kernel refused", File(kDisk, 12), Unknown(), kRefused, true},
+      {"a terminal opened twice", Terminal(kPts, 3, kFirstPty), Terminal(kPts, 3, kFirstPty),
+       kDifferent, false},
+      {"a terminal by its name and as /dev/tty", Terminal(kPts, 3, kFirstPty),
+       Terminal(kDev, 9, kFirstPty), kDifferent, false},
+      {"a terminal by its name and as /dev/tty, kernel refused", Terminal(kPts, 3, kFirstPty),
+       Terminal(kDev, 9, kFirstPty), kRefused, false},
+      {"two terminals", Terminal(kPts, 3, kFirstPty), Terminal(kPts, 4, kSecondPty), kDifferent,
+       true},
+      {"two terminals, kernel refused", Terminal(kPts, 3, kFirstPty), Terminal(kPts, 4, kSecondPty),
+       kRefused, true},
+      {"a terminal and a file, kernel refused", Terminal(kPts, 3, kFirstPty), File(kDisk, 12),
+       kRefused, true},
+      {"a file and a terminal", File(kDisk, 12), Terminal(kPts, 3, kFirstPty), kDifferent, true},
+      {"kernel refused, one file", File(kDisk, 12), File(kDisk, 12), kRefused, false},
+      {"kernel refused, that inode on another disk", File(kDisk, 12), File(kOtherDisk, 12),
+       kRefused, true},
+      {"kernel refused, another inode on the disk", File(kDisk, 12), File(kDisk, 13), kRefused,
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DifferentOpenFiles(c.input, c.output, c.kernel), c.differ) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zavtok
