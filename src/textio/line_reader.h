@@ -107,11 +107,16 @@ class LineReader {
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
+    // Where the next CR is looked for: the line's start, or the LF before it. The search from
+    // one CR to the next so does not wait for the load of the byte after the CR, which is on the
+    // path from one line to the next that nothing else overlaps.
+    size_t from = position;
     int64_t number = line_number_;
     for (;;) {
-      const size_t cr = NextCr(position);
+      const size_t cr = NextCr(from);
       if (cr >= last || cr - position > kLineLimit) break;
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
+      from = cr + 1;
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
       line_number_ = ++number;
       if (!handle(line)) [[unlikely]]
