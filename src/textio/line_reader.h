@@ -19,9 +19,10 @@ namespace zavtok {
 // The longest line kept; the bytes after it, up to the line end, are passed over.
 inline constexpr size_t kLineLimit = 255;
 
-// The bytes read from the database per system call. Measured with bench/run.sh from 16 to
-// 256 KiB: no size checks a database faster than 64 KiB, which stays in the processor's
-// second-level cache between the read and the scan.
+// The bytes read from the database per system call. Measured with bench/run.sh: 96 and 120 KiB
+// check a database no faster than 64 KiB, which stays in the processor's second-level cache
+// between the read and the scan; from 128 KiB on, where the allocator maps a block of its own
+// instead of taking it from the heap, a clean run took 1.4 times as long.
 inline constexpr size_t kReadBlockSize = 64 * 1024;
 
 // What the text held that its author may not have meant, counted over what was read: the notes
