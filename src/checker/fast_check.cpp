@@ -26,7 +26,7 @@ struct alignas(16) LineRule {
   uint8_t kind;        // the EntryKind, counted
   uint8_t own;         // the level compared and stored; kNoLevel for kinds without
   uint8_t resets[2];   // the levels reset to -1 after it; kNoLevel pads
-  uint8_t key_shift;   // how far the 4 bytes at the ID field are shifted to make its key
+  uint32_t key_mask;   // what of the 4 bytes at the ID field makes its key
 };
 
 // The TAB bits of a head, and its digit bits above them, as LineRule::layout holds them.
@@ -49,10 +49,9 @@ constexpr LineRule RuleOf(EntryKind kind) {
   rule.own = static_cast<uint8_t>(layout.own_level);
   rule.resets[0] = static_cast<uint8_t>(layout.resets[0]);
   rule.resets[1] = static_cast<uint8_t>(layout.resets[1]);
-  // A kind that compares nothing keeps a key of 0 or 1, above the -1 of its slot; Rev keeps the
-  // two bytes of its field, the others four.
-  rule.key_shift =
-      static_cast<uint8_t>(layout.message_word.empty() ? 31 : 8 * (4 - layout.id_width));
+  // A kind that compares nothing keeps a key of 0, above the -1 of its slot; Rev keeps the two
+  // bytes of its field, the others four.
+  rule.key_mask = layout.message_word.empty() ? 0 : KeyMask(static_cast<unsigned>(layout.id_width));
   return rule;
 }
 
@@ -136,7 +135,7 @@ template <bool kCrAfterLine>
   // The line's head, its ID field's key and the own level's last key, whatever the kind: a view
   // of NextLine may be read past its end.
   const FieldBits head = ScanField(bytes);
-  const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) >> rule.key_shift);
+  const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) & rule.key_mask);
   IdKey* const keys = last_keys_.level;
   const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
   const bool usual =

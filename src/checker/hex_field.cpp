@@ -70,7 +70,7 @@ IdKey KeyOfValue(IdValue value, unsigned width) {
     key = (key << 8) |
           static_cast<unsigned char>(HexDigit(static_cast<uint32_t>(value) >> (4 * digit)));
   }
-  return static_cast<IdKey>(key);
+  return static_cast<IdKey>(key << (8 * (4 - width)));
 }
 
 }  // namespace zavtok

@@ -41,15 +41,21 @@ IdValue ParseHexId(std::string_view field);
 using IdKey = int32_t;
 
 // The 4 bytes at `bytes` as one big-endian number: one load, byte-swapped. For 4 upper-case
-// digits it is their key; shifted right by 16, that of the first 2.
+// digits it is their key; with KeyMask(2), that of the first 2.
 inline uint32_t KeyBytes(const unsigned char* bytes) {
   uint32_t word;
   std::memcpy(&word, bytes, sizeof word);
   return __builtin_bswap32(word);
 }
 
-// The key of `value` written as `width` (2 or 4) upper-case digits; -1 stays -1. `value` must fit
-// the width.
+// What of KeyBytes a field of `width` (2 or 4) digits keeps: its own bytes, in place, the rest
+// cleared. An AND where a shift would need its count in a register of its own.
+constexpr uint32_t KeyMask(unsigned width) {
+  return ~uint32_t{0} << (8 * (4 - width));
+}
+
+// The key of `value` written as `width` (2 or 4) upper-case digits, as KeyBytes & KeyMask(width)
+// gives it for those digits; -1 stays -1. `value` must fit the width.
 IdKey KeyOfValue(IdValue value, unsigned width);
 
 }  // namespace zavtok

@@ -97,9 +97,10 @@ TEST(ParseHexIdTest, ReadsEitherCaseAndGivesZeroForAnythingElse) {
 TEST(IdKeyTest, KeysOrderAndRepeatAsTheValuesOfUpperCaseFields) {
   struct Width {
     unsigned digits;
-    unsigned shift;
+    uint32_t mask;
   };
-  for (const Width width : {Width{4, 0}, Width{2, 16}}) {
+  for (const Width width : {Width{4, 0xFFFFFFFF}, Width{2, 0xFFFF0000}}) {
+    ASSERT_EQ(KeyMask(width.digits), width.mask);
     IdKey previous = -1;
     for (unsigned value = 0; value < (1u << (4 * width.digits)); ++value) {
       // The field, followed by bytes of the line that are no part of it.
@@ -108,7 +109,7 @@ TEST(IdKeyTest, KeysOrderAndRepeatAsTheValuesOfUpperCaseFields) {
       std::memcpy(bytes, word.bytes + 4 - width.digits, width.digits);
       const std::string_view field(reinterpret_cast<const char*>(bytes), width.digits);
       ASSERT_EQ(ParseHexId(field), static_cast<IdValue>(value));
-      const auto key = static_cast<IdKey>(KeyBytes(bytes) >> width.shift);
+      const auto key = static_cast<IdKey>(KeyBytes(bytes) & width.mask);
       ASSERT_EQ(key, KeyOfValue(static_cast<IdValue>(value), width.digits)) << field;
       ASSERT_GT(key, previous) << field;
       previous = key;
