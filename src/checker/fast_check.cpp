@@ -164,6 +164,57 @@ void Checker::CheckLinesFast() {
   }
 }
 
+unsigned char* Checker::StoreLinePlace(unsigned char* out) {
+  if (!options_.line_numbers) return out;
+  std::memcpy(out, place_, place_length_);
+  out += place_length_;
+  const NumberText number = DecimalText(reader_.line_number());
+  std::memcpy(out, number.bytes, sizeof number.bytes);
+  out += number.length;
+  std::memcpy(out, ": ", 2);
+  return out + 2;
+}
+
+// The writers of the slow way, inlined into it: a call per report line costs a tenth of its
+// instructions.
+[[gnu::always_inline]] inline void Checker::StoreEchoLine(std::string_view label,
+                                                          std::string_view line) {
+  unsigned char* const start = channel_.BeginLine();
+  unsigned char* out = StoreLinePlace(start);
+  // The label as one 32-byte store (every label lies in a StoredText<32>), the echo as one of
+  // 64 bytes: a view of NextLine may be read that far.
+  std::memcpy(out, label.data(), 32);
+  out += label.size();
+  static_assert(kEchoLength <= LineReader::kLineSlack);
+  std::memcpy(out, line.data(), LineReader::kLineSlack);
+  out += std::min(line.size(), kEchoLength);
+  std::memcpy(out, "\r\n", 2);
+  channel_.EndLineAt(out + 2);
+}
+
+[[gnu::always_inline]] inline void Checker::StoreOrderLine(const EntryLayout& layout,
+                                                           std::string_view field,
+                                                           bool out_of_order) {
+  const StoredWording& wording = kWordings[static_cast<size_t>(&layout - kLayouts.data())];
+  unsigned char* const start = channel_.BeginLine();
+  unsigned char* out = StoreLinePlace(start);
+  out = Store(out, wording.message_word);
+  // The field as it stands, at most 4 bytes of the line, stored as 8.
+  std::memcpy(out, field.data(), 8);
+  out += field.size();
+  for (size_t i = 0; i < layout.context_count; ++i) {
+    out = Store(out, wording.context[i]);
+    // A 4-digit key is its digits, most significant first; a level with no ID shows as ----.
+    const IdKey id = last_keys_.level[layout.context[i].level];
+    const uint32_t digits = id < 0 ? 0x2D2D2D2Du : __builtin_bswap32(static_cast<uint32_t>(id));
+    std::memcpy(out, &digits, 4);
+    out += 4;
+  }
+  out = Store(out, kEndings[layout.context_count > 0][out_of_order]);
+  std::memcpy(out, "\r\n", 2);
+  channel_.EndLineAt(out + 2);
+}
+
 void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
                                IdKey key) {
   if (kind == EntryKind::Unknown) {
@@ -190,52 +241,6 @@ void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_
   if (id <= own) StoreOrderLine(layout, field, id < own);
   own = id;
   for (const Level level : layout.resets) last_keys_.level[level] = -1;
-}
-
-unsigned char* Checker::StoreLinePlace(unsigned char* out) {
-  if (!options_.line_numbers) return out;
-  std::memcpy(out, place_, place_length_);
-  out += place_length_;
-  const NumberText number = DecimalText(reader_.line_number());
-  std::memcpy(out, number.bytes, sizeof number.bytes);
-  out += number.length;
-  std::memcpy(out, ": ", 2);
-  return out + 2;
-}
-
-void Checker::StoreEchoLine(std::string_view label, std::string_view line) {
-  unsigned char* const start = channel_.BeginLine();
-  unsigned char* out = StoreLinePlace(start);
-  // The label as one 32-byte store (every label lies in a StoredText<32>), the echo as one of
-  // 64 bytes: a view of NextLine may be read that far.
-  std::memcpy(out, label.data(), 32);
-  out += label.size();
-  static_assert(kEchoLength <= LineReader::kLineSlack);
-  std::memcpy(out, line.data(), LineReader::kLineSlack);
-  out += std::min(line.size(), kEchoLength);
-  std::memcpy(out, "\r\n", 2);
-  channel_.EndLineAt(out + 2);
-}
-
-void Checker::StoreOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
-  const StoredWording& wording = kWordings[static_cast<size_t>(&layout - kLayouts.data())];
-  unsigned char* const start = channel_.BeginLine();
-  unsigned char* out = StoreLinePlace(start);
-  out = Store(out, wording.message_word);
-  // The field as it stands, at most 4 bytes of the line, stored as 8.
-  std::memcpy(out, field.data(), 8);
-  out += field.size();
-  for (size_t i = 0; i < layout.context_count; ++i) {
-    out = Store(out, wording.context[i]);
-    // A 4-digit key is its digits, most significant first; a level with no ID shows as ----.
-    const IdKey id = last_keys_.level[layout.context[i].level];
-    const uint32_t digits = id < 0 ? 0x2D2D2D2Du : __builtin_bswap32(static_cast<uint32_t>(id));
-    std::memcpy(out, &digits, 4);
-    out += 4;
-  }
-  out = Store(out, kEndings[layout.context_count > 0][out_of_order]);
-  std::memcpy(out, "\r\n", 2);
-  channel_.EndLineAt(out + 2);
 }
 
 }  // namespace zavtok

@@ -65,12 +65,13 @@ IdValue ParseHexId(std::string_view field) {
 
 IdKey KeyOfValue(IdValue value, unsigned width) {
   if (value < 0) return -1;
-  uint32_t key = 0;
-  for (unsigned digit = width; digit-- > 0;) {
-    key = (key << 8) |
-          static_cast<unsigned char>(HexDigit(static_cast<uint32_t>(value) >> (4 * digit)));
-  }
-  return static_cast<IdKey>(key << (8 * (4 - width)));
+  // The four digits of the value, then as many of them as the width keeps, moved to the top.
+  const auto digits = static_cast<uint32_t>(value);
+  const auto digit = [digits](unsigned shift) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(HexDigit(digits >> shift)));
+  };
+  const uint32_t word = digit(12) << 24 | digit(8) << 16 | digit(4) << 8 | digit(0);
+  return static_cast<IdKey>(word << (8 * (4 - width)));
 }
 
 }  // namespace zavtok
