@@ -30,7 +30,8 @@ struct Faults {
   int break_after_write = -1;
 };
 
-RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults) {
+RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
+                    RunOptions options = {}, CheckPath path = CheckPath::kFast) {
   MemoryPlatform platform;
   platform.files[kDatabaseName] = std::string(input.database);
   platform.output_is_character_device = input.character_device;
@@ -39,7 +40,7 @@ RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults) {
   platform.fail_write = faults.fail_write;
   platform.write_taken = input.write_taken;
   platform.break_after_write = faults.break_after_write;
-  Checker checker(platform, sizes);
+  Checker checker(platform, sizes, options, path);
   const int status = checker.Run();
   return {status,
           std::move(platform.output),
@@ -89,6 +90,37 @@ std::string FirstDifferentLine(std::string_view report, std::string_view expecte
   return "they agree";
 }
 
+// Standard error without the notes that close it, which cover only what a cut run read.
+std::string_view WithoutNotes(std::string_view errors) {
+  const size_t notes = errors.find("zavtok: note: ");
+  return notes == std::string_view::npos ? errors : errors.substr(0, notes);
+}
+
+// The fast path against the plain one, which states each rule in the clearest code: the same run
+// taken the plain way gives the same bytes everywhere, the same status and the same calls.
+std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
+                                 const RunOutcome& fast) {
+  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::kPlain);
+  const std::string where = std::string(options.line_numbers ? " with" : " without") +
+                            " line numbers (read " + std::to_string(faults.fail_read) + ", write " +
+                            std::to_string(faults.fail_write) + " failing, key after " +
+                            std::to_string(faults.break_after_write) + ")";
+  if (plain.output != fast.output) {
+    return "the fast path's report differs from the plain path's: " +
+           FirstDifferentLine(fast.output, plain.output) + where;
+  }
+  if (plain.errors != fast.errors) {
+    return "the fast path's standard error " + Quoted(fast.errors) + " differs from the plain " +
+           "path's " + Quoted(plain.errors) + where;
+  }
+  if (plain.status != fast.status || plain.reads != fast.reads || plain.writes != fast.writes ||
+      plain.open_handles != fast.open_handles || plain.clears != fast.clears ||
+      plain.discards != fast.discards) {
+    return "the fast path's status, reads or writes differ from the plain path's" + where;
+  }
+  return "";
+}
+
 // The properties of a run without faults, beyond its report.
 std::string CheckFaultlessRun(const FuzzCase& input, const RunOutcome& run) {
   if (run.status != kStatusDone) return "status " + std::to_string(run.status) + ", not 0";
@@ -108,8 +140,9 @@ std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int f
   if (cut.status != kStatusIoFailure) {
     return "status " + std::to_string(cut.status) + ", not 1" + where;
   }
-  if (cut.errors.empty() || cut.errors.find('\n') != cut.errors.size() - 1 ||
-      cut.errors.substr(0, 8) != "zavtok: ") {
+  const std::string_view message = WithoutNotes(cut.errors);
+  if (message.empty() || message.find('\n') != message.size() - 1 ||
+      message.substr(0, 8) != "zavtok: ") {
     return "standard error holds " + Quoted(cut.errors) + ", not one line" + where;
   }
   if (cut.output.size() > whole.output.size() ||
@@ -149,7 +182,9 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
   if (run.status != kStatusInterrupted) {
     return "status " + std::to_string(run.status) + ", not 255" + where;
   }
-  if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors) + where;
+  if (!WithoutNotes(run.errors).empty()) {
+    return "standard error holds " + Quoted(run.errors) + where;
+  }
   if (!EndsWith(run.output, kShown)) return "the report does not end with ^C" + where;
   const size_t shown = run.output.size() - kShown.size();
   if (shown > whole.output.size() || whole.output.compare(0, shown, run.output, 0, shown) != 0) {
@@ -199,14 +234,29 @@ std::string DifferenceFromReference(const reference::Result& expected, std::stri
 
 std::string CheckReportProperties(const uint8_t* data, size_t size) {
   const FuzzCase input = DecodeFuzzInput(data, size);
-  // The program writes no notes yet: on a faultless run its standard error stays empty.
-  const reference::Result expected = {reference::Check(input.database).report, ""};
+  const reference::Result expected = reference::Check(input.database);
 
   // The report is the reference's byte for byte, at the sizes the input picks and, made into a
   // file, at the normal sizes: neither the buffer sizes nor the mode show in its bytes.
   const RunOutcome whole = RunCheck(input, input.sizes, {});
   if (std::string broken = CheckFaultlessRun(input, whole); !broken.empty()) return broken;
   if (std::string broken = DifferenceFromReference(expected, whole.output, whole.errors);
+      !broken.empty()) {
+    return broken;
+  }
+  if (std::string broken = CheckPlainPathAgrees(input, {}, {}, whole); !broken.empty()) {
+    return broken;
+  }
+  // With line numbers: the prefix before each diagnostic, on both paths.
+  const RunOptions numbered = {.line_numbers = true};
+  const RunOutcome numbered_run = RunCheck(input, input.sizes, {}, numbered);
+  if (std::string broken = DifferenceFromReference(
+          reference::Check(input.database, kDatabaseName, {.line_numbers = true}),
+          numbered_run.output, numbered_run.errors);
+      !broken.empty()) {
+    return "with line numbers, " + broken;
+  }
+  if (std::string broken = CheckPlainPathAgrees(input, {}, numbered, numbered_run);
       !broken.empty()) {
     return broken;
   }
@@ -221,15 +271,22 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
 
   if (input.interrupt_key) {
     const int pressed_after = static_cast<int>(input.fault_point % (whole.writes + 1));
-    return CheckInterruptedReport(
-        input, whole, RunCheck(input, input.sizes, {-1, -1, pressed_after}), pressed_after);
+    const Faults key = {-1, -1, pressed_after};
+    const RunOutcome run = RunCheck(input, input.sizes, key);
+    if (std::string broken = CheckPlainPathAgrees(input, key, {}, run); !broken.empty()) {
+      return broken;
+    }
+    return CheckInterruptedReport(input, whole, run, pressed_after);
   }
   if (!input.fail_read && !input.fail_write) return "";
   Faults faults;
   if (input.fail_read) faults.fail_read = static_cast<int>(input.fault_point % whole.reads);
   if (input.fail_write) faults.fail_write = static_cast<int>(input.fault_point % whole.writes);
-  return CheckCutReport(whole, RunCheck(input, input.sizes, faults), faults.fail_read,
-                        faults.fail_write);
+  const RunOutcome cut = RunCheck(input, input.sizes, faults);
+  if (std::string broken = CheckPlainPathAgrees(input, faults, {}, cut); !broken.empty()) {
+    return broken;
+  }
+  return CheckCutReport(whole, cut, faults.fail_read, faults.fail_write);
 }
 
 }  // namespace zavtok

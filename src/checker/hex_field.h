@@ -1,44 +1,18 @@
-// The hexadecimal ID fields of entry lines: testing how a field is written, reading its value and
-// writing a remembered ID back as four digits. Plain functions over bytes, with no state.
+// The hexadecimal ID fields of entry lines, and how an ID is held: testing how a field is
+// written, reading its value, writing a remembered ID back as four digits, and the key of a
+// field, which orders and repeats exactly as its value. Plain functions over bytes, no state.
 #ifndef ZAVTOK_CHECKER_HEX_FIELD_H_
 #define ZAVTOK_CHECKER_HEX_FIELD_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zavtok {
 
 // An ID read from a line; -1 where a level has no ID.
 using IdValue = int32_t;
-
-// What one byte is as a digit of an ID field: its value 0..15 in the low bits, kNotUpperDigit
-// added for every byte but "0" to "9" and "A" to "F", and kNoDigit too for a byte that is no
-// hexadecimal digit in either case. OR-ing the entries of a field tells both at once.
-inline constexpr uint8_t kNotUpperDigit = 0x20;
-inline constexpr uint8_t kNoDigit = 0x40;
-
-struct DigitTable {
-  uint8_t of[256];
-};
-
-constexpr DigitTable MakeDigitTable() {
-  DigitTable table{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    if (byte >= '0' && byte <= '9') {
-      table.of[byte] = static_cast<uint8_t>(byte - '0');
-    } else if (byte >= 'A' && byte <= 'F') {
-      table.of[byte] = static_cast<uint8_t>(byte - 'A' + 10);
-    } else if (byte >= 'a' && byte <= 'f') {
-      table.of[byte] = static_cast<uint8_t>(kNotUpperDigit | (byte - 'a' + 10));
-    } else {
-      table.of[byte] = kNotUpperDigit | kNoDigit;
-    }
-  }
-  return table;
-}
-
-// The digit of every byte value, looked up once per byte of a field.
-inline constexpr DigitTable kDigits = MakeDigitTable();
 
 // True when `text` holds a byte that is not "0" to "9" or "A" to "F"; false for the empty text.
 bool NotUpperHex(std::string_view text);
@@ -59,6 +33,30 @@ HexWordText HexWord(uint16_t value);
 // The value of a field of hexadecimal digits, either case; 0 for a field that is empty, holds any
 // other byte, or needs more than 32 bits.
 IdValue ParseHexId(std::string_view field);
+
+// An ID as the big-endian number of the bytes of its upper-case digits. "0" to "9" and "A" to "F"
+// ascend as their values do, so among fields of one width keys order and repeat exactly as the
+// values they spell: an ID written in upper case is compared without being read as a number. The
+// largest key, of "FFFF", is 0x46464646, so -1 stays free for a level with no ID.
+using IdKey = int32_t;
+
+// The 4 bytes at `bytes` as one big-endian number: one load, byte-swapped. For 4 upper-case
+// digits it is their key; with KeyMask(2), that of the first 2.
+inline uint32_t KeyBytes(const unsigned char* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap32(word);
+}
+
+// What of KeyBytes a field of `width` (2 or 4) digits keeps: its own bytes, in place, the rest
+// cleared. An AND where a shift would need its count in a register of its own.
+constexpr uint32_t KeyMask(unsigned width) {
+  return ~uint32_t{0} << (8 * (4 - width));
+}
+
+// The key of `value` written as `width` (2 or 4) upper-case digits, as KeyBytes & KeyMask(width)
+// gives it for those digits; -1 stays -1. `value` must fit the width.
+IdKey KeyOfValue(IdValue value, unsigned width);
 
 }  // namespace zavtok
 

@@ -24,6 +24,10 @@ inline constexpr char kStandardOutputName[] = "standard output";
 
 enum class ChannelMode { Console, StandardOutput };
 
+// The room BeginLine gives: more than the longest report line, line end included, with the bytes
+// that its writer's fixed-size stores may write past the line's end.
+inline constexpr size_t kLineRoom = 512;
+
 class ConsoleChannel {
  public:
   // `buffer_size` must be at least 1; the bytes that reach standard output do not depend on it.
@@ -64,6 +68,27 @@ class ConsoleChannel {
     if (flush_each_line_ && !state_.Halted()) Emit();
   }
 
+  // Room for one whole report line of at most kLineRoom bytes, to be written as plain stores and
+  // ended by EndLineAt. The same bytes as that line's Write calls and EndLine; the room is in the
+  // buffer itself when it has that much left, so the line is written where it stays.
+  unsigned char* BeginLine() {
+    if (buffer_size_ - fill_ >= kLineRoom) [[likely]]
+      return buffer_.get() + fill_;
+    return line_room_;
+  }
+
+  // Ends the line begun by BeginLine, whose bytes, its CR LF included, end just before `end`.
+  // Dropped while the run is halted.
+  void EndLineAt(const unsigned char* end) {
+    if (state_.Halted()) return;
+    if (buffer_size_ - fill_ >= kLineRoom) [[likely]] {
+      fill_ = static_cast<size_t>(end - buffer_.get());
+    } else {
+      Append(reinterpret_cast<const char*>(line_room_), static_cast<size_t>(end - line_room_));
+    }
+    if (flush_each_line_ && !state_.Halted()) Emit();
+  }
+
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
   // removes the signal hooks, names a pending failure on standard error, and answers the exit
   // status: `status`, or 1 after a file or output failure, or 255 after an interrupt.
@@ -87,6 +112,8 @@ class ConsoleChannel {
   std::unique_ptr<unsigned char[]> buffer_;
   size_t buffer_size_;
   size_t fill_ = 0;
+  // Where BeginLine's line goes when the buffer has too little room left.
+  unsigned char line_room_[kLineRoom];
 };
 
 }  // namespace zavtok

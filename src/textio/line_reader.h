@@ -4,6 +4,7 @@
 #ifndef ZAVTOK_TEXTIO_LINE_READER_H_
 #define ZAVTOK_TEXTIO_LINE_READER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,23 @@ namespace zavtok {
 // The longest line kept; the bytes after it, up to the line end, are passed over.
 inline constexpr size_t kLineLimit = 255;
 
-// The bytes read from the database per system call. Measured with bench/run.sh from 16 to
-// 256 KiB: no size checks a database faster than 64 KiB, which stays in the processor's
-// second-level cache between the read and the scan.
+// The bytes read from the database per system call. Measured with bench/run.sh: 96 and 120 KiB
+// check a database no faster than 64 KiB, which stays in the processor's second-level cache
+// between the read and the scan; from 128 KiB on, where the allocator maps a block of its own
+// instead of taking it from the heap, a clean run took 1.4 times as long.
 inline constexpr size_t kReadBlockSize = 64 * 1024;
+
+// What the text held that its author may not have meant, counted over what was read: the notes
+// written after the run.
+struct TextNotes {
+  // The file's first three bytes are a UTF-8 byte order mark.
+  bool byte_order_mark = false;
+  // LF bytes of the text not directly after a CR: lines that ran together.
+  int64_t stray_line_feeds = 0;
+  // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
+  int64_t long_lines = 0;
+  int64_t first_long_line = 0;
+};
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
@@ -31,10 +45,18 @@ struct LineText {
   std::string_view View() const { return {bytes, length}; }
 };
 
+// How lines are found: the fast way the run takes, or the plain way that states the rule byte by
+// byte, which the tests and the fuzzer hold the fast way to.
+enum class ReaderPath { kFast, kPlain };
+
+// A run reads its lines either with NextLine (ReaderPath::kFast) or with ReadLine
+// (ReaderPath::kPlain), each after AtEnd answered false; both give the same lines, notes, reads and
+// failures.
 class LineReader {
  public:
   // `block_size` must be at least 1; it never shows in the lines delivered.
-  LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize);
+  LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
+             ReaderPath path = ReaderPath::kFast);
 
   // Opens the named existing file for reading, even when the run is already halted. When no
   // entry of the current directory has that name, the one entry whose name equals it ignoring
@@ -54,36 +76,134 @@ class LineReader {
   // halted. Consumes nothing.
   bool AtEnd() {
     // A byte left in the block settles it: the block never holds a Ctrl-Z.
-    if (position_ < fill_ && !state_.Halted()) return false;
+    if (position_ < fill_ && !state_.Halted()) [[likely]]
+      return false;
     return !Available();
   }
 
-  // Stores the next line in `line` and moves past its line end. While the run is halted the line
-  // is empty and nothing is consumed.
+  // The next line, without its line end, as a view of the block; moves past its line end. Call
+  // only when AtEnd has just answered false (ReaderPath::kFast). The view is valid until the next
+  // AtEnd or NextLine, and at least kLineSlack bytes after its start can be read (bytes past its
+  // end belong to no line).
+  std::string_view NextLine() {
+    const size_t cr = NextCr(position_);
+    // Nearly every line ends in the block, with the byte after its CR there too.
+    if (cr + 1 < fill_ && cr - position_ <= kLineLimit) [[likely]] {
+      const char* start = reinterpret_cast<const char*>(block_.get()) + position_;
+      const size_t length = cr - position_;
+      position_ = cr + 1 + (block_[cr + 1] == kLf ? 1 : 0);
+      ++line_number_;
+      return {start, length};
+    }
+    return NextLineAtBlockEnd();
+  }
+
+  // Hands `handle` each line of the block that NextLine would deliver without reading more, in
+  // order, for as long as `handle` answers true, and moves past them; the line at the block's end
+  // is left to NextLine. The walk keeps its place in registers: only the line number is stored,
+  // so that `handle` may ask for it. Call only when AtEnd has just answered false.
+  template <typename Handle>
+  void EachLineInBlock(Handle&& handle) {
+    const unsigned char* const block = block_.get();
+    // A line taken here has the byte after its CR in the block too.
+    const size_t last = fill_ - 1;
+    size_t position = position_;
+    // Where the next CR is looked for: the line's start, or the LF before it. The search from
+    // one CR to the next so does not wait for the load of the byte after the CR, which is on the
+    // path from one line to the next that nothing else overlaps.
+    size_t from = position;
+    int64_t number = line_number_;
+    for (;;) {
+      const size_t cr = NextCr(from);
+      if (cr >= last || cr - position > kLineLimit) break;
+      const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
+      from = cr + 1;
+      position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
+      line_number_ = ++number;
+      if (!handle(line)) [[unlikely]]
+        break;
+    }
+    position_ = position;
+  }
+
+  // The bytes that can be read from the start of a line NextLine delivered.
+  static constexpr size_t kLineSlack = 64;
+
+  // Stores the next line in `line` and moves past its line end, one byte after another
+  // (ReaderPath::kPlain). While the run is halted the line is empty and nothing is consumed.
   void ReadLine(LineText& line);
 
   // Releases the file, even when the run is halted.
   void Close();
 
+  // The number of the last line delivered, counting from 1; 0 before the first.
+  int64_t line_number() const { return line_number_; }
+
+  // What the bytes read so far held that the notes tell of.
+  const TextNotes& notes() const { return notes_; }
+
  private:
-  // True when an unconsumed byte is in the buffer, refilling it when it is used up.
+  static constexpr unsigned char kCr = 13;
+  static constexpr unsigned char kLf = 10;
+
+  // True when an unconsumed byte is in the block, reading the next block when it is used up.
   bool Available();
-  void Refill();
-  // Consumes the LF of a CR LF whose CR has just been consumed.
-  void SkipLfAfterCr();
+  // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
+  // and scans it. Answers whether any byte came; the kept bytes stay either way.
+  bool ReadMore(size_t keep_from, size_t keep);
+  // Marks the line ends of the block and cuts it at a Ctrl-Z; counts the notes of the bytes from
+  // `fresh` on, which have just been read (ReaderPath::kFast).
+  void ScanBlock(size_t fresh);
+  // The same, one byte after another (ReaderPath::kPlain).
+  void ScanBlockBytewise(size_t fresh);
+  // The notes of the bytes from `fresh` on that both scans count alike.
+  void CountByteOrderMark(size_t fresh);
+  // The index of the first CR of the block at or after `from`, or fill_ when there is none.
+  size_t NextCr(size_t from) const {
+    // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
+    // its CR is found without a branch on where the word ends, which lines cross at random. As
+    // one 128-bit shift the compiler makes it a single double-word shift (SHRD).
+    const size_t word = from / 64;
+    __extension__ using Pair = unsigned __int128;
+    const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
+    const auto ahead = static_cast<uint64_t>(pair >> (from % 64));
+    if (ahead != 0) [[likely]]
+      return from + static_cast<size_t>(std::countr_zero(ahead));
+    // The bit at fill_ is always set, so the walk ends within the block; bits past it are never
+    // reached.
+    size_t next = word + 1;
+    while (cr_bits_[next] == 0) ++next;
+    return next * 64 + static_cast<size_t>(std::countr_zero(cr_bits_[next]));
+  }
+  // NextLine for a line that runs to the block's end or past the limit.
+  std::string_view NextLineAtBlockEnd();
+  // Counts a line cut at the limit.
+  void NoteLongLine();
 
   Platform& platform_;
   RunState& state_;
+  const ReaderPath path_;
   const char* name_ = "";
   NameLookup lookup_;
   int handle_ = -1;
   bool reading_ = false;
-  std::unique_ptr<unsigned char[]> block_;
   size_t block_size_;
+  // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
+  size_t capacity_;
+  std::unique_ptr<unsigned char[]> block_;
+  // One bit per byte of the block, set where a CR stands, and at fill_.
+  std::unique_ptr<uint64_t[]> cr_bits_;
   size_t position_ = 0;
   size_t fill_ = 0;
   // A Ctrl-Z has been met: the block ends before it and no further block is read.
   bool text_ended_ = false;
+  int64_t line_number_ = 0;
+  TextNotes notes_;
+  // The bytes of the text read so far, whether they began as a byte order mark, and whether the
+  // last of them was a CR (an LF opening the next block follows it directly).
+  int64_t text_bytes_ = 0;
+  bool bom_so_far_ = true;
+  bool after_cr_ = false;
 };
 
 }  // namespace zavtok

@@ -84,15 +84,25 @@ TEST_F(ReportTest, CtrlZEndsTheDatabase) {
 TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
   std::string database;
   for (int i = 0; i < 40; ++i) database += DosLines({"V\t0001\tsame vendor again", "Q"});
-  Database(database);
-  Run();
-  const std::string expected = platform_.output;
-  for (size_t block : {1, 2, 3, 127, 128, 129}) {
-    for (size_t buffer : {1, 2, 3, 127, 128, 129}) {
-      platform_ = MemoryPlatform();
-      Database(database);
-      EXPECT_EQ(Run({block, buffer}), kStatusDone);
-      EXPECT_EQ(platform_.output, expected) << "block " << block << ", buffer " << buffer;
+  // With line numbers too: the longest report lines, written whole where the buffer has room.
+  for (const RunOptions options : {RunOptions{}, RunOptions{.line_numbers = true}}) {
+    path_ = CheckPath::kPlain;
+    platform_ = MemoryPlatform();
+    Database(database);
+    Run({}, options);
+    const std::string expected = platform_.output;
+    for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
+      path_ = path;
+      for (size_t block : {1, 2, 3, 127, 128, 129}) {
+        for (size_t buffer : {1, 2, 3, 127, 128, 129, 511, 512, 513}) {
+          platform_ = MemoryPlatform();
+          Database(database);
+          EXPECT_EQ(Run({block, buffer}, options), kStatusDone);
+          EXPECT_EQ(platform_.output, expected)
+              << "block " << block << ", buffer " << buffer << ", line numbers "
+              << options.line_numbers << (path == CheckPath::kFast ? ", fast" : ", plain");
+        }
+      }
     }
   }
 }

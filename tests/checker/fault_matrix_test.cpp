@@ -66,12 +66,26 @@ std::vector<size_t> EmissionEnds(const std::string& report, size_t buffer, bool 
   return ends;
 }
 
+// The note that the database's line longer than the limit draws once the reader has come to it.
+const std::string kLongLineNote = "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n";
+
+// What standard error holds after `message`: nothing, or the long line's note, depending on how
+// far the run read.
+testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
+                                                  const std::string& message) {
+  if (errors == message || errors == message + kLongLineNote) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "standard error holds \"" << errors << "\"";
+}
+
 // Where the report goes: a file takes whole buffers, a character device and the terminal the run
 // owns take each line at its end.
 enum class Output { kFile, kDevice, kTerminal };
 
-class FaultMatrixTest : public ReportTest {
+// Each test runs on the fast path and on the plain one.
+class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<CheckPath> {
  protected:
+  void SetUp() override { path_ = GetParam(); }
+
   void SetUpRun(Output output) {
     platform_ = MemoryPlatform();
     Database(zavtok::Database());
@@ -93,7 +107,7 @@ class FaultMatrixTest : public ReportTest {
     SetUpRun(output);
     set(platform_);
     EXPECT_EQ(Run(sizes), kStatusIoFailure);
-    EXPECT_EQ(platform_.errors, message);
+    EXPECT_TRUE(MessageThenAtMostTheNote(platform_.errors, message));
     EXPECT_EQ(platform_.open_handles, 0);
   }
 
@@ -104,8 +118,10 @@ class FaultMatrixTest : public ReportTest {
 
 // A line's diagnostics are written only when every byte its reading looks at came in before the
 // failed read: its LF, or for a lone CR the byte after it.
-TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
+TEST_P(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   const std::string bytes = zavtok::Database();
+  // The 256th byte of the long line, whose reading makes it a cut line.
+  const size_t long_line_cut = bytes.find(std::string(300, 'x')) + 255;
   for (size_t block : {1, 5, 64, 128, 129}) {
     RunFaultless({block, kOutputBufferSize}, Output::kFile);
     for (int failing = 0; failing < reads_; ++failing) {
@@ -120,6 +136,9 @@ TEST_F(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
       RunFaulty({block, kOutputBufferSize}, Output::kFile, "zavtok: QUARVEL.TXT: EIO\n",
                 [&](MemoryPlatform& p) { p.fail_read = failing; });
       EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
+      EXPECT_EQ(platform_.errors.find(kLongLineNote) != std::string::npos,
+                long_line_cut / block < static_cast<size_t>(failing))
+          << "block " << block << ", read " << failing;
       EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
     }
   }
@@ -137,7 +156,7 @@ const OutputCase kOutputCases[] = {
 
 // Whichever emission fails, the report stops inside it, after the bytes it took; a full buffer
 // within a long line is an emission too. A terminal that went away fails like any other output.
-TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
+TEST_P(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
   for (const OutputCase c : kOutputCases) {
     RunFaultless({kReadBlockSize, c.buffer}, c.output);
     const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.output != Output::kFile);
@@ -160,7 +179,7 @@ TEST_F(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
 }
 
 // Whichever fails first is the one named; the report is cut at the earlier failure.
-TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
+TEST_P(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
   RunFaultless({16, 16}, Output::kDevice);
   RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: ENOSPC\n", [](MemoryPlatform& p) {
     p.fail_write = 1;
@@ -176,7 +195,7 @@ TEST_F(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
 
 // The interrupt key pressed on the terminal after any write in turn: the next emission is shown
 // whole, then ^C and a line end, the database is closed, and the run ends with status 255.
-TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
+TEST_P(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
   for (size_t buffer : {16, 4096}) {
     RunFaultless({kReadBlockSize, buffer}, Output::kTerminal);
     const std::vector<size_t> ends = EmissionEnds(whole_, buffer, true);
@@ -188,11 +207,17 @@ TEST_F(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
       EXPECT_EQ(platform_.output, whole_.substr(0, shown) + "^C\r\n")
           << "buffer " << buffer << ", pressed after write " << pressed;
       EXPECT_EQ(platform_.writes, std::max(pressed, 1) + 1) << "nothing follows ^C";
-      EXPECT_EQ(platform_.errors, "");
+      EXPECT_TRUE(MessageThenAtMostTheNote(platform_.errors, ""));
       EXPECT_EQ(platform_.open_handles, 0);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrixTest,
+                         ::testing::Values(CheckPath::kFast, CheckPath::kPlain),
+                         [](const ::testing::TestParamInfo<CheckPath>& info) {
+                           return info.param == CheckPath::kFast ? "Fast" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace zavtok

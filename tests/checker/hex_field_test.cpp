@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace zavtok {
@@ -88,6 +89,34 @@ TEST(ParseHexIdTest, ReadsEitherCaseAndGivesZeroForAnythingElse) {
       {"00000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHexId(c.field), c.expected) << '"' << c.field << '"';
+}
+
+// The fast check compares IDs by the bytes of their digits: for upper-case fields of one width
+// that must order and repeat exactly as ParseHexId's values, and a value's key must be the key of
+// its upper-case digits.
+TEST(IdKeyTest, KeysOrderAndRepeatAsTheValuesOfUpperCaseFields) {
+  struct Width {
+    unsigned digits;
+    uint32_t mask;
+  };
+  for (const Width width : {Width{4, 0xFFFFFFFF}, Width{2, 0xFFFF0000}}) {
+    ASSERT_EQ(KeyMask(width.digits), width.mask);
+    IdKey previous = -1;
+    for (unsigned value = 0; value < (1u << (4 * width.digits)); ++value) {
+      // The field, followed by bytes of the line that are no part of it.
+      unsigned char bytes[4] = {'\t', 'n', '\t', 'n'};
+      const HexWordText word = HexWord(static_cast<uint16_t>(value));
+      std::memcpy(bytes, word.bytes + 4 - width.digits, width.digits);
+      const std::string_view field(reinterpret_cast<const char*>(bytes), width.digits);
+      ASSERT_EQ(ParseHexId(field), static_cast<IdValue>(value));
+      const auto key = static_cast<IdKey>(KeyBytes(bytes) & width.mask);
+      ASSERT_EQ(key, KeyOfValue(static_cast<IdValue>(value), width.digits)) << field;
+      ASSERT_GT(key, previous) << field;
+      previous = key;
+    }
+    EXPECT_EQ(KeyOfValue(-1, width.digits), -1);
+  }
+  EXPECT_EQ(KeyOfValue(0xFFFF, 4), 0x46464646) << "the largest key leaves -1 free";
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class ReportTest : public ::testing::Test {
  protected:
   void Database(std::string bytes) { platform_.files[kDatabaseName] = std::move(bytes); }
 
-  int Run(BufferSizes sizes = {}) {
-    Checker checker(platform_, sizes);
+  int Run(BufferSizes sizes = {}, RunOptions options = {}) {
+    Checker checker(platform_, sizes, options, path_);
     return checker.Run();
   }
 
@@ -49,6 +49,8 @@ class ReportTest : public ::testing::Test {
   }
 
   MemoryPlatform platform_;
+  // The way the run takes: the fast one, unless a test asks for the plain one.
+  CheckPath path_ = CheckPath::kFast;
 };
 
 }  // namespace zavtok

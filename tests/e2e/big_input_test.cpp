@@ -36,7 +36,8 @@ TEST(BigInputTest, SparseDatabasePastFourGibibytesIsCheckedToItsEnd) {
   EXPECT_EQ(
       outcome.output,
       ExpectedReport("4194308.0", {"Unknown line   : " + std::string(52, '\0')}, {.vendors = 2}));
-  EXPECT_EQ(outcome.errors, "");
+  // The hole between the two lines is one line of zero bytes, cut at the limit.
+  EXPECT_EQ(outcome.errors, "zavtok: note: 1 line longer than 255 bytes was cut: line 2\n");
   EXPECT_EQ(outcome.status, 0);
 }
 

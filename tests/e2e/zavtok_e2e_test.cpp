@@ -39,6 +39,12 @@ const std::string kReport = kExpectedBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" 
                             "Comment Lines : 1\r\n"
                             "Blank Lines   : 1\r\n";
 
+// What standard error holds after a run of kDatabase: the notes on its lone LF and its long line.
+const std::string kNotes =
+    "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR LF, so "
+    "those lines ran together (unix2dos converts the file)\n"
+    "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n";
+
 class ZavtokTest : public ::testing::Test {
  protected:
   Outcome Run(Launch launch) {
@@ -53,7 +59,7 @@ TEST_F(ZavtokTest, ReportThroughAPipeIsExact) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   const Outcome outcome = Run({});
   EXPECT_EQ(outcome.output, kReport);
-  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.errors, kNotes);
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -63,7 +69,7 @@ TEST_F(ZavtokTest, ReportInAFileIsExact) {
   launch.output = Path(directory_ / "report.txt");
   const Outcome outcome = Run(launch);
   EXPECT_EQ(ReadFile(directory_ / "report.txt"), kReport);
-  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.errors, kNotes);
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -96,9 +102,9 @@ TEST_F(ZavtokTest, DatabaseIsFoundWhateverTheLetterCaseOfItsName) {
     int status;
   };
   const Case cases[] = {
-      {{{"quarvel.txt", kFile}}, kReport, "", 0},
-      {{{"Quarvel.Txt", kFile}, {"quarvel.tx", kOtherFile}}, kReport, "", 0},
-      {{{"QUARVEL.TXT", kFile}, {"quarvel.txt", kOtherFile}}, kReport, "", 0},
+      {{{"quarvel.txt", kFile}}, kReport, kNotes, 0},
+      {{{"Quarvel.Txt", kFile}, {"quarvel.tx", kOtherFile}}, kReport, kNotes, 0},
+      {{{"QUARVEL.TXT", kFile}, {"quarvel.txt", kOtherFile}}, kReport, kNotes, 0},
       {{{"quarvel.txt", kFile}, {"Quarvel.txt", kFile}},
        kExpectedBanner,
        "zavtok: QUARVEL.TXT: No such file or directory (Quarvel.txt and quarvel.txt differ from "
@@ -200,11 +206,13 @@ TEST_F(ZavtokTest, OutputThatFailsIsNamedWithStatusOne) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   struct Case {
     Handle output;
-    const char* errors;
+    std::string errors;
   };
+  // A character device takes the report line by line, so /dev/full fails before the first read;
+  // a closed output fails at the end, after the whole database was read.
   const Case cases[] = {
       {Path("/dev/full"), "zavtok: standard output: No space left on device\n"},
-      {Closed(), "zavtok: standard output: Bad file descriptor\n"},
+      {Closed(), "zavtok: standard output: Bad file descriptor\n" + kNotes},
   };
   for (const Case& c : cases) {
     Launch launch;
@@ -222,7 +230,7 @@ TEST_F(ZavtokTest, NullDeviceTakesTheWholeReport) {
   Launch launch;
   launch.output = Path("/dev/null");
   const Outcome outcome = Run(launch);
-  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.errors, kNotes);
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -12,29 +12,38 @@
 namespace zavtok {
 namespace {
 
-const size_t kBlockSizes[] = {1, 2, 3, 127, 128, 129, kReadBlockSize};
+const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
+const ReaderPath kPaths[] = {ReaderPath::kFast, ReaderPath::kPlain};
 
-// A file given as bytes, read to its end the way the run reads it: AtEnd, then ReadLine, with
-// whatever fault switches the test set on platform_.
+// A file given as bytes, read to its end the way the run reads it: AtEnd, then NextLine or
+// ReadLine, with whatever fault switches the test set on platform_.
 class LineReaderTest : public ::testing::Test {
  protected:
-  std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size) {
+  std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size,
+                                   ReaderPath path = ReaderPath::kPlain) {
     state_ = RunState();
     platform_.files["DB"] = bytes;
-    LineReader reader(platform_, state_, block_size);
+    LineReader reader(platform_, state_, block_size, path);
     reader.Open("DB");
     std::vector<std::string> lines;
     LineText line;
     while (!reader.AtEnd()) {
-      reader.ReadLine(line);
-      lines.emplace_back(line.View());
+      if (path == ReaderPath::kFast) {
+        lines.emplace_back(reader.NextLine());
+      } else {
+        reader.ReadLine(line);
+        lines.emplace_back(line.View());
+      }
+      EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size()));
     }
+    notes_ = reader.notes();
     reader.Close();
     return lines;
   }
 
   MemoryPlatform platform_;
   RunState state_;
+  TextNotes notes_;
 };
 
 std::string Repeat(char byte, size_t count) {
@@ -44,20 +53,37 @@ std::string Repeat(char byte, size_t count) {
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   for (size_t block_size : kBlockSizes) {
     for (const DosTextCase& c : DosTextCases()) {
+      // The plain path states the rule; the fast one gives the same lines with the same reads and
+      // the same notes.
       platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size), c.lines)
+      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kPlain), c.lines)
           << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
       EXPECT_FALSE(state_.Halted());
       EXPECT_EQ(platform_.open_handles, 0);
+      const int plain_reads = platform_.reads;
+      const TextNotes plain_notes = notes_;
+      platform_ = MemoryPlatform();
+      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kFast), c.lines)
+          << "fast, block size " << block_size << ", file of " << c.bytes.size() << " bytes";
+      EXPECT_FALSE(state_.Halted());
+      EXPECT_EQ(platform_.open_handles, 0);
+      EXPECT_EQ(platform_.reads, plain_reads) << "block size " << block_size;
+      EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
+      EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
+      EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
+      EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
     }
   }
 }
 
 TEST_F(LineReaderTest, ReadsOneBlockPerCall) {
-  ReadAll(Repeat('x', 1000), 128);
-  // Eight blocks of 128 bytes hold the 1000 bytes; the end of the data is then seen twice, by the
-  // skip to the line end and by the end test.
-  EXPECT_EQ(platform_.reads, 10);
+  for (const ReaderPath path : kPaths) {
+    platform_ = MemoryPlatform();
+    ReadAll(Repeat('x', 1000), 128, path);
+    // Eight blocks of 128 bytes hold the 1000 bytes; the end of the data is then seen twice, by
+    // the skip to the line end and by the end test.
+    EXPECT_EQ(platform_.reads, 10);
+  }
 }
 
 TEST_F(LineReaderTest, SizeCountsEveryByteCtrlZAndWhatFollowsIt) {
@@ -97,23 +123,25 @@ TEST_F(LineReaderTest, FailedSizeQueryEndsTheInput) {
 // A read that fails delivers the line in progress cut where the failure struck, then the end.
 TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
   const std::string bytes = "AAAA\r\nBBBB\r\nCCCC\r\n";
-  for (size_t block_size : {1, 2, 3, 4, 5, 7}) {
-    for (int failing = 0; static_cast<size_t>(failing) * block_size < bytes.size(); ++failing) {
-      platform_ = MemoryPlatform();
-      platform_.fail_read = failing;
-      const std::vector<std::string> delivered = ReadAll(bytes, block_size);
-      // Everything before the failed block, lines broken at their ends.
-      std::vector<std::string> expected;
-      const std::string before = bytes.substr(0, failing * block_size);
-      for (size_t start = 0; start < before.size();) {
-        const size_t end = std::min(before.find('\r', start), before.size());
-        expected.push_back(before.substr(start, end - start));
-        start = end + 2;
+  for (const ReaderPath path : kPaths) {
+    for (size_t block_size : {1, 2, 3, 4, 5, 7}) {
+      for (int failing = 0; static_cast<size_t>(failing) * block_size < bytes.size(); ++failing) {
+        platform_ = MemoryPlatform();
+        platform_.fail_read = failing;
+        const std::vector<std::string> delivered = ReadAll(bytes, block_size, path);
+        // Everything before the failed block, lines broken at their ends.
+        std::vector<std::string> expected;
+        const std::string before = bytes.substr(0, failing * block_size);
+        for (size_t start = 0; start < before.size();) {
+          const size_t end = std::min(before.find('\r', start), before.size());
+          expected.push_back(before.substr(start, end - start));
+          start = end + 2;
+        }
+        EXPECT_EQ(delivered, expected) << "block size " << block_size << ", read " << failing;
+        EXPECT_EQ(state_.pending_error(), EIO);
+        EXPECT_EQ(platform_.open_handles, 0);
+        EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
       }
-      EXPECT_EQ(delivered, expected) << "block size " << block_size << ", read " << failing;
-      EXPECT_EQ(state_.pending_error(), EIO);
-      EXPECT_EQ(platform_.open_handles, 0);
-      EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
     }
   }
 }
@@ -134,11 +162,14 @@ TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
 }
 
 TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
-  platform_.terminate_after_read = 1;
-  const std::vector<std::string> lines = ReadAll("AAAA\r\nBBBB\r\nCCCC\r\n", 6);
-  EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
-  EXPECT_TRUE(state_.interrupted());
-  EXPECT_FALSE(state_.HasPendingIoError());
+  for (const ReaderPath path : kPaths) {
+    platform_ = MemoryPlatform();
+    platform_.terminate_after_read = 1;
+    const std::vector<std::string> lines = ReadAll("AAAA\r\nBBBB\r\nCCCC\r\n", 6, path);
+    EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
+    EXPECT_TRUE(state_.interrupted());
+    EXPECT_FALSE(state_.HasPendingIoError());
+  }
 }
 
 TEST_F(LineReaderTest, UseWithoutOpenIsAFailure) {

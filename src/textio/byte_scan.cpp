@@ -1,0 +1,97 @@
+#include "textio/byte_scan.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace zavtok {
+
+namespace {
+
+// One window's bits folded into what the whole scan noticed: an LF is stray unless the bit before
+// it in the CR bits is set, the last CR bit of the window before carried in.
+struct Noticed {
+  uint64_t ctrl_z = 0;
+  uint64_t stray = 0;
+  uint64_t cr_before = 0;
+
+  void Add(const WindowBits& bits) {
+    ctrl_z |= bits.ctrl_z;
+    stray |= bits.lf & ~((bits.cr << 1) | cr_before);
+    cr_before = bits.cr >> 63;
+  }
+  WindowsSeen Seen() const { return {ctrl_z != 0, stray != 0}; }
+};
+
+template <WindowBits (*Scan)(const unsigned char*)>
+WindowsSeen ScanWith(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+  Noticed noticed;
+  for (size_t w = 0; w < count; ++w) {
+    const WindowBits bits = Scan(data + w * kScanWindow);
+    cr_bits[w] = bits.cr;
+    noticed.Add(bits);
+  }
+  return noticed.Seen();
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZAVTOK_HAS_AVX2_SCAN 1
+
+// The bits of the 32 bytes equal to `value`.
+__attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i bytes,
+                                                                       __m256i value) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, value)));
+}
+
+// Two loads of 32 bytes a window, and the Ctrl-Z compares ORed into one register that is looked
+// at once for the whole scan: about half the instructions of the SSE2 scan per byte, where the
+// scan is a third of a clean run's work.
+__attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count,
+                                                            uint64_t* cr_bits) {
+  const __m256i cr = _mm256_set1_epi8(13);
+  const __m256i lf = _mm256_set1_epi8(10);
+  const __m256i ctrl_z = _mm256_set1_epi8(26);
+  __m256i any_ctrl_z = _mm256_setzero_si256();
+  Noticed noticed;
+  for (size_t w = 0; w < count; ++w) {
+    const auto* window = reinterpret_cast<const __m256i*>(data + w * kScanWindow);
+    const __m256i low = _mm256_loadu_si256(window);
+    const __m256i high = _mm256_loadu_si256(window + 1);
+    any_ctrl_z = _mm256_or_si256(any_ctrl_z, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z),
+                                                             _mm256_cmpeq_epi8(high, ctrl_z)));
+    const uint64_t cr_bits_here = Equal32(low, cr) | Equal32(high, cr) << 32;
+    const uint64_t lf_bits = Equal32(low, lf) | Equal32(high, lf) << 32;
+    cr_bits[w] = cr_bits_here;
+    noticed.Add({cr_bits_here, lf_bits, 0});
+  }
+  WindowsSeen seen = noticed.Seen();
+  seen.ctrl_z = !_mm256_testz_si256(any_ctrl_z, any_ctrl_z);
+  return seen;
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  // Asked once per process; the answer does not change.
+  static const bool avx2 = HasAvx2();
+  if (avx2) return ScanWindowsAvx2(data, count, cr_bits);
+#endif
+  return ScanWith<ScanWindow>(data, count, cr_bits);
+}
+
+WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+  return ScanWith<ScanWindow>(data, count, cr_bits);
+}
+
+WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+  return ScanWith<ScanWindowBytewise>(data, count, cr_bits);
+}
+
+}  // namespace zavtok

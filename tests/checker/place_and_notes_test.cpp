@@ -1,0 +1,176 @@
+// Where each diagnostic stands (the line-number prefix) and the notes on standard error about
+// bytes the database's author may not have meant: a byte order mark, line feeds without a
+// carriage return, lines cut at the limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/checker.h"
+#include "checker/report_fixture.h"
+
+namespace zavtok {
+namespace {
+
+const size_t kBlockSizes[] = {1, 2, 3, 4, 127, 128, 129, kReadBlockSize};
+const CheckPath kPaths[] = {CheckPath::kFast, CheckPath::kPlain};
+
+std::string Repeat(char byte, size_t count) {
+  return std::string(count, byte);
+}
+
+// A whole report with line numbers: a lone CR and a CR LF end lines alike, a line cut at the limit
+// is one line, both diagnostics of a line carry its number, and nothing after a Ctrl-Z is read.
+TEST_F(ReportTest, LineNumbersInAWholeReport) {
+  const std::string database = "V\t0002\tv\r\nV\t0001 x\rQ\r\n" + Repeat('x', 300) +
+                               "\r\nD\t0001\td\r\nD\t0001\td\r\n\x1AQ\r\n";
+  for (const size_t block : kBlockSizes) {
+    for (const CheckPath path : kPaths) {
+      path_ = path;
+      platform_ = MemoryPlatform();
+      Database(database);
+      EXPECT_EQ(Run({block, kOutputBufferSize}, {.line_numbers = true}), kStatusDone);
+      EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1",
+                                            "",
+                                            "QUARVEL.TXT   :   0.3Kb",
+                                            "",
+                                            "QUARVEL.TXT:2: Vendor Entry Error : V\t0001 x",
+                                            "QUARVEL.TXT:2: VENDOR 0001 out of order",
+                                            "QUARVEL.TXT:3: Unknown line   : Q",
+                                            "QUARVEL.TXT:4: Unknown line   : " + Repeat('x', 52),
+                                            "QUARVEL.TXT:6: DEVICE 0001, (Vendor 0001) duplicated",
+                                            "",
+                                            "Found and checked 4 entries",
+                                            "",
+                                            "Vendors       : 2",
+                                            "Devices       : 2",
+                                            "OEM IDs       : 0",
+                                            "Subsystem IDs : 0",
+                                            "Revision IDs  : 0",
+                                            "X Codes       : 0",
+                                            "",
+                                            "Comment Lines : 0",
+                                            "Blank Lines   : 0"}))
+          << "block " << block;
+      EXPECT_EQ(platform_.errors, "zavtok: note: 1 line longer than 255 bytes was cut: line 4\n");
+    }
+  }
+}
+
+// The prefix names the file actually opened, found in another letter case, and its numbers count
+// every line, blank and comment lines included.
+TEST_F(ReportTest, LineNumbersNameTheFileOpened) {
+  platform_.files["quarvel.txt"] =
+      DosLines({";", "", "", "", "", "", "", "", "", "", "", "", "Q"}) + Repeat('q', 60) + "\r\n" +
+      Repeat('q', 52) + "\r\n";
+  EXPECT_EQ(Run({}, {.line_numbers = true}), kStatusDone);
+  EXPECT_EQ(Diagnostics(), (std::vector<std::string>{
+                               "quarvel.txt:13: Unknown line   : Q",
+                               "quarvel.txt:14: Unknown line   : " + Repeat('q', 52),
+                               "quarvel.txt:15: Unknown line   : " + Repeat('q', 52),
+                           }));
+}
+
+// Without the option, no prefix: the plain report.
+TEST_F(ReportTest, NoLineNumbersWithoutTheOption) {
+  Database(DosLines({"Q", "V\t0001\tv", "V\t0001\tv"}));
+  EXPECT_EQ(Run(), kStatusDone);
+  EXPECT_EQ(Diagnostics(),
+            (std::vector<std::string>{"Unknown line   : Q", "VENDOR 0001 duplicated"}));
+}
+
+const std::string kBomNote = "zavtok: note: QUARVEL.TXT begins with a UTF-8 byte order mark\n";
+
+std::string LineFeedNote(int count) {
+  return "zavtok: note: " + std::to_string(count) + (count == 1 ? " line feed" : " line feeds") +
+         " without a carriage return: this format ends lines with CR LF, so those lines ran "
+         "together (unix2dos converts the file)\n";
+}
+
+std::string LongLineNote(int count, int first) {
+  if (count == 1) {
+    return "zavtok: note: 1 line longer than 255 bytes was cut: line " + std::to_string(first) +
+           "\n";
+  }
+  return "zavtok: note: " + std::to_string(count) +
+         " lines longer than 255 bytes were cut; the first is line " + std::to_string(first) + "\n";
+}
+
+TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string errors;
+  };
+  std::string lf_in_tail = Repeat('x', 300) + "\r\nB\r\n";
+  lf_in_tail[270] = '\n';
+  const Case cases[] = {
+      {"a clean database", DosLines({"V\t0001\tv", ";c", "", "Q"}), ""},
+      {"a byte order mark", "\xEF\xBB\xBFV\t0001\tv\r\n", kBomNote},
+      {"a byte order mark alone", "\xEF\xBB\xBF", kBomNote},
+      {"two bytes of one", "\xEF\xBB", ""},
+      {"one not at the start", "x\xEF\xBB\xBF\r\n", ""},
+      {"one line feed", "A\nB\r\n", LineFeedNote(1)},
+      {"Unix line ends", "V\t0001\tv\nD\t0001\td\nD\t0002\td\n", LineFeedNote(3)},
+      {"a line feed first", "\nA\r\n", LineFeedNote(1)},
+      {"a line feed after a CR LF", "A\r\n\nB\r\n", LineFeedNote(1)},
+      {"CR LF, lone CR and CR CR LF", "A\r\nB\rC\r\r\nD\r", ""},
+      {"a line feed in the skipped tail of a long line", lf_in_tail,
+       LineFeedNote(1) + LongLineNote(1, 1)},
+      {"line feeds after a Ctrl-Z", "A\r\n\x1A\n\n\r\n", ""},
+      {"a line feed before a Ctrl-Z", "A\n\x1A\n", LineFeedNote(1)},
+      {"a line of exactly the limit", Repeat('x', 255) + "\r\n" + Repeat('y', 255), ""},
+      {"a line of the limit and a Ctrl-Z", Repeat('x', 255) + "\x1Ayyy", ""},
+      {"one byte more at the end", Repeat('x', 256), LongLineNote(1, 1)},
+      {"two long lines", "A\r\n" + Repeat('x', 256) + "\r\nB\r\n" + Repeat('y', 600) + "\r",
+       LongLineNote(2, 2)},
+      {"all three, in their order",
+       "\xEF\xBB\xBF"
+       "A\n" +
+           Repeat('x', 256) + "\r\nB\nC\r\n",
+       kBomNote + LineFeedNote(2) + LongLineNote(1, 1)},
+  };
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    for (const size_t block : kBlockSizes) {
+      for (const Case& c : cases) {
+        platform_ = MemoryPlatform();
+        Database(c.bytes);
+        EXPECT_EQ(Run({block, kOutputBufferSize}), kStatusDone);
+        EXPECT_EQ(platform_.errors, c.errors) << c.name << ", block " << block;
+      }
+    }
+  }
+}
+
+// After a failed read the notes follow the failure's message and cover what was read before it.
+TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
+  // Bytes 0-9 hold two stray LFs, 10-309 a long line (its 256th byte is byte 265), 310-311 its
+  // CR LF; blocks of 4 bytes.
+  const std::string database = "A\nB\r\nC\nD\r\n" + Repeat('x', 300) + "\r\n";
+  struct Case {
+    int failing;
+    std::string notes;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1, LineFeedNote(1)},
+      {3, LineFeedNote(2)},
+      {66, LineFeedNote(2)},                       // the long line's 256th byte is not read
+      {67, LineFeedNote(2) + LongLineNote(1, 3)},  // it is, its line end is not
+      {78, LineFeedNote(2) + LongLineNote(1, 3)},
+  };
+  for (const CheckPath path : kPaths) {
+    path_ = path;
+    for (const Case& c : cases) {
+      platform_ = MemoryPlatform();
+      Database(database);
+      platform_.fail_read = c.failing;
+      EXPECT_EQ(Run({4, kOutputBufferSize}), kStatusIoFailure);
+      EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n" + c.notes) << "read " << c.failing;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zavtok
