@@ -13,9 +13,7 @@
 
 namespace zavtok {
 
-namespace {
-
-std::string Drain(int fd) {
+std::string ReadAll(int fd) {
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -26,6 +24,8 @@ std::string Drain(int fd) {
   }
   return text;
 }
+
+namespace {
 
 // In the child: puts `handle` on descriptor `fd`.
 void Place(const Handle& handle, int fd, int pipe_end, int flags) {
@@ -73,10 +73,10 @@ Outcome RunProgram(const std::string& program, const Launch& launch) {
   close(err_pipe[1]);
   Outcome outcome{};
   if (out_pipe[0] >= 0) {
-    outcome.output = Drain(out_pipe[0]);
+    outcome.output = ReadAll(out_pipe[0]);
     close(out_pipe[0]);
   }
-  outcome.errors = Drain(err_pipe[0]);
+  outcome.errors = ReadAll(err_pipe[0]);
   close(err_pipe[0]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

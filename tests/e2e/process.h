@@ -56,6 +56,10 @@ class ScratchDirectory {
 
 std::string ReadFile(const std::string& path);
 
+// Everything `fd` gives until its writing end is closed everywhere, interrupted reads retried.
+// Call it once the writer is known to be gone (the child has ended), or it waits for it.
+std::string ReadAll(int fd);
+
 }  // namespace zavtok
 
 #endif  // ZAVTOK_TESTS_E2E_PROCESS_H_

@@ -116,8 +116,8 @@ class PipeRun {
       std::this_thread::sleep_for(milliseconds(2));
     }
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    output = Drain(output_);
-    errors = Drain(errors_);
+    output = ReadAll(output_);
+    errors = ReadAll(errors_);
     return status_;
   }
 
@@ -125,14 +125,6 @@ class PipeRun {
   std::string errors;
 
  private:
-  static std::string Drain(int fd) {
-    std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-  }
-
   pid_t pid_ = -1;
   int output_ = -1;
   int errors_ = -1;

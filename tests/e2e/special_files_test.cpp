@@ -95,11 +95,7 @@ class ProgramRun {
   // Standard error, once the program has ended.
   std::string errors() {
     if (status_ < 0) return "(the program has not ended)";
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    return text;
+    return ReadAll(errors_);
   }
 
  private:

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/process.h"
+
 namespace zavtok {
 
 using std::chrono::milliseconds;
@@ -129,11 +131,7 @@ int TerminalRun::WaitForExit(milliseconds deadline) {
 
 std::string TerminalRun::errors() {
   if (status_ < 0) return "(the program has not ended)";
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-  return text;
+  return ReadAll(errors_);
 }
 
 bool TerminalRun::ReadSome(Clock::time_point deadline) {
