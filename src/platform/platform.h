@@ -78,7 +78,8 @@ class Platform {
   virtual void DiscardTypedInput() = 0;
 
   // Installs the run's signal hooks: the interrupt key sets the break-pending flag, a request to
-  // terminate sets the terminate flag. RestoreSignalHooks puts back what was there before. The
+  // terminate sets the terminate flag, and either makes sure that a call which begins to wait just
+  // after it still gives way. RestoreSignalHooks puts back what was there before. The
   // console channel owns them: it installs them as the run starts and restores them as it ends.
   virtual void InstallSignalHooks() = 0;
   virtual void RestoreSignalHooks() = 0;

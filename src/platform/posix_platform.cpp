@@ -29,15 +29,27 @@ volatile sig_atomic_t g_break_from_terminal = 0;
 volatile sig_atomic_t g_interrupt_count = 0;
 volatile sig_atomic_t g_terminate_requested = 0;
 
+// A signal that lands after a call has looked at the flags and before the system call begins to
+// wait would leave that call waiting for good. So every signal of the run also sets the alarm:
+// a second later it cuts whatever call waits then short, and the call looks at the flags again.
+// A call that waits for no such reason just waits on.
+void ArmBackstop() {
+  ::alarm(1);
+}
+
 void OnInterrupt(int, siginfo_t* info, void*) {
   g_break_pending = 1;
   // The interrupt key of a terminal comes from the kernel's terminal driver; kill(2) from a user.
   g_break_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
   g_interrupt_count = g_interrupt_count + 1;
+  ArmBackstop();
 }
 void OnTerminate(int, siginfo_t*, void*) {
   g_terminate_requested = 1;
+  ArmBackstop();
 }
+// Only cuts a waiting call short.
+void OnAlarm(int, siginfo_t*, void*) {}
 
 void Hook(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* saved) {
   struct sigaction action {};
@@ -299,6 +311,7 @@ void PosixPlatform::InstallSignalHooks() {
   Hook(SIGINT, OnInterrupt, &saved_interrupt_);
   Hook(SIGTERM, OnTerminate, &saved_terminate_);
   Hook(SIGHUP, OnTerminate, &saved_hangup_);
+  Hook(SIGALRM, OnAlarm, &saved_alarm_);
   hooks_installed_ = true;
 }
 
@@ -307,6 +320,9 @@ void PosixPlatform::RestoreSignalHooks() {
   sigaction(SIGINT, &saved_interrupt_, nullptr);
   sigaction(SIGTERM, &saved_terminate_, nullptr);
   sigaction(SIGHUP, &saved_hangup_, nullptr);
+  // The alarm a signal set must not outlive its handler: unhandled, it would end the process.
+  ::alarm(0);
+  sigaction(SIGALRM, &saved_alarm_, nullptr);
   hooks_installed_ = false;
 }
 

@@ -66,6 +66,7 @@ class PosixPlatform final : public Platform {
   struct sigaction saved_interrupt_ {};
   struct sigaction saved_terminate_ {};
   struct sigaction saved_hangup_ {};
+  struct sigaction saved_alarm_ {};
 };
 
 }  // namespace zavtok

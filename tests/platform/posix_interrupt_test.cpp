@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ using std::chrono::milliseconds;
 // The flag the child's handler sets; the only thing the handler does.
 volatile sig_atomic_t g_interrupted = 0;
 
-void OnAlarm(int) {
+void OnTimer(int) {
   g_interrupted = 1;
 }
 
@@ -39,6 +40,9 @@ constexpr int kPassed = 0;
 constexpr int kFailed = 1;
 constexpr int kNeverInterrupted = 2;
 
+// The signal of the child's timer: one the run does not use itself (its hooks take SIGALRM).
+constexpr int kTimerSignal = SIGUSR1;
+
 // Forks a child that runs `body` under a timer firing every millisecond, its handler installed
 // without SA_RESTART, and exits with body's status.
 template <typename Body>
@@ -46,15 +50,19 @@ pid_t StartInterruptedChild(Body body) {
   const pid_t child = fork();
   if (child != 0) return child;
   struct sigaction action {};
-  action.sa_handler = OnAlarm;
+  action.sa_handler = OnTimer;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  sigaction(SIGALRM, &action, nullptr);
-  itimerval timer{{0, 1000}, {0, 1000}};
-  setitimer(ITIMER_REAL, &timer, nullptr);
+  sigaction(kTimerSignal, &action, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = kTimerSignal;
+  timer_t timer;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) _exit(kFailed);
+  const itimerspec every_millisecond{{0, 1000000}, {0, 1000000}};
+  timer_settime(timer, 0, &every_millisecond, nullptr);
   int status = body() ? kPassed : kFailed;
-  timer = {};
-  setitimer(ITIMER_REAL, &timer, nullptr);
+  timer_delete(timer);
   if (status == kPassed && !g_interrupted) status = kNeverInterrupted;
   _exit(status);
 }
@@ -155,6 +163,29 @@ TEST(PosixInterruptTest, WriteOfTheReportIsContinued) {
   close(ends[0]);
   EXPECT_EQ(WaitWithDeadline(child), kPassed);
   EXPECT_TRUE(received == report) << received.size() << " of " << report.size() << " bytes";
+}
+
+// A signal that ends the run may land after a call has looked at the flags and before the system
+// call begins to wait. The child models that: with the run's hooks in place it is asked to
+// terminate, and only then waits in a read of a pipe that never gets a byte. The alarm that the
+// hook set cuts the wait short; without it the child would wait for good.
+TEST(PosixInterruptTest, WaitBegunAfterTheSignalIsCutShortAllTheSame) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    PosixPlatform platform;
+    platform.InstallSignalHooks();
+    raise(SIGTERM);
+    char byte;
+    const ssize_t result = read(ends[0], &byte, 1);
+    const bool cut_short = result < 0 && errno == EINTR && platform.TerminateRequested();
+    platform.RestoreSignalHooks();
+    _exit(cut_short ? kPassed : kFailed);
+  }
+  EXPECT_EQ(WaitWithDeadline(child), kPassed);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace
