@@ -125,8 +125,8 @@ class Checker {
   void CheckLinesFast();
   template <bool kCrAfterLine>
   bool CheckLineFast(std::string_view line);
-  // `layout_ok`: the TABs and the digits stand where the kind wants them, when the line is long
-  // enough; `key`: the key of its ID field, when those digits are upper case.
+  // `tabs_ok`, `digits_ok`: the TABs and the upper-case digits stand where the kind wants them,
+  // as far as the line reaches; `key`: the key of its ID field, when those digits are upper case.
   void CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
                         IdKey key);
   // Each writes one whole report line as fixed-size stores into the room BeginLine gives.

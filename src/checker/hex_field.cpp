@@ -65,12 +65,9 @@ IdValue ParseHexId(std::string_view field) {
 
 IdKey KeyOfValue(IdValue value, unsigned width) {
   if (value < 0) return -1;
-  // The four digits of the value, then as many of them as the width keeps, moved to the top.
-  const auto digits = static_cast<uint32_t>(value);
-  const auto digit = [digits](unsigned shift) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(HexDigit(digits >> shift)));
-  };
-  const uint32_t word = digit(12) << 24 | digit(8) << 16 | digit(4) << 8 | digit(0);
+  // The key of the value's four digits, of which a narrower field keeps the last, moved to the top.
+  const HexWordText digits = HexWord(static_cast<uint16_t>(value));
+  const uint32_t word = KeyBytes(reinterpret_cast<const unsigned char*>(digits.bytes));
   return static_cast<IdKey>(word << (8 * (4 - width)));
 }
 

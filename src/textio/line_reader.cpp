@@ -61,7 +61,7 @@ void LineReader::Open(const char* name) {
   after_cr_ = false;
   reading_ = true;
   int error = platform_.OpenForReading(name, &handle_);
-  const char* detail = "";
+  std::string_view detail;
   if (error == ENOENT) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
@@ -150,10 +150,8 @@ void LineReader::ScanBlockBytewise(size_t fresh) {
     }
   }
   CountByteOrderMark(fresh);
-  for (size_t i = fresh; i < fill_; ++i) {
-    if (block_[i] == kLf && !after_cr_) ++notes_.stray_line_feeds;
-    after_cr_ = block_[i] == kCr;
-  }
+  notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
+  if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
 }
 
 void LineReader::CountByteOrderMark(size_t fresh) {

@@ -24,7 +24,7 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
 const char* NameLookup::Find(Platform& platform, const char* name) {
   exact_ = false;
   matches_ = 0;
-  note_[0] = '\0';
+  note_ = MessageLine();
   if (std::strlen(name) > kLongestName) return nullptr;
 
   struct Visitor final : NameVisitor {
@@ -66,26 +66,17 @@ void NameLookup::Consider(const char* name, const char* entry) {
 void NameLookup::ComposeNote() {
   // "(A and B ...)", "(A, B and C ...)", "(A, B, C and 4 more ...)".
   const int shown = std::min(matches_, kShownNames);
-  size_t length = 0;
-  const auto add = [&](const char* text) {
-    const size_t size = std::min(std::strlen(text), sizeof note_ - 1 - length);
-    std::memcpy(note_ + length, text, size);
-    length += size;
-  };
-  add("(");
+  note_.Add("(");
   for (int i = 0; i < shown; ++i) {
-    if (i > 0) add(i + 1 == shown && matches_ == shown ? " and " : ", ");
-    add(shown_[i]);
+    if (i > 0) note_.Add(i + 1 == shown && matches_ == shown ? " and " : ", ");
+    note_.Add(shown_[i]);
   }
   if (matches_ > shown) {
     char count[16];
-    *std::to_chars(count, count + sizeof count - 1, matches_ - shown).ptr = '\0';
-    add(" and ");
-    add(count);
-    add(" more");
+    const char* const end = std::to_chars(count, count + sizeof count, matches_ - shown).ptr;
+    note_.Add(" and ").Add(std::string_view(count, static_cast<size_t>(end - count))).Add(" more");
   }
-  add(" differ from it only in letter case)");
-  note_[length] = '\0';
+  note_.Add(" differ from it only in letter case)");
 }
 
 }  // namespace zavtok

@@ -6,7 +6,9 @@
 #define ZAVTOK_TEXTIO_NAME_LOOKUP_H_
 
 #include <cstddef>
+#include <string_view>
 
+#include "platform/message_line.h"
 #include "platform/platform.h"
 
 namespace zavtok {
@@ -27,8 +29,8 @@ class NameLookup {
 
   // After a Find that met several entries equal to the name but for letter case: the text that
   // names them, such as "(Quarvel.txt and quarvel.txt differ from it only in letter case)";
-  // "" otherwise. Valid until the next Find.
-  const char* note() const { return note_; }
+  // empty otherwise. Valid until the next Find.
+  std::string_view note() const { return note_.View(); }
 
  private:
   // The names shown in the note: the first in byte order of those met.
@@ -40,7 +42,7 @@ class NameLookup {
   bool exact_ = false;
   int matches_ = 0;
   char shown_[kShownNames][kLongestName + 1] = {};
-  char note_[kShownNames * (kLongestName + 2) + 96] = "";
+  MessageLine note_;
 };
 
 }  // namespace zavtok

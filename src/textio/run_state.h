@@ -5,6 +5,7 @@
 #define ZAVTOK_TEXTIO_RUN_STATE_H_
 
 #include <cerrno>
+#include <string_view>
 
 namespace zavtok {
 
@@ -21,7 +22,7 @@ class RunState {
   // reported at the end; later ones change nothing. EINTR, an operation cut short by a signal that
   // ends the run, is no failure: it interrupts the run, and what fails after it (a handle that
   // never opened, an output that was cut off) is not reported either.
-  void SetPendingIoError(const char* subject, int error, const char* detail = "") {
+  void SetPendingIoError(const char* subject, int error, std::string_view detail = {}) {
     if (error == EINTR) {
       interrupted_ = true;
       cut_short_ = true;
@@ -41,7 +42,7 @@ class RunState {
 
   bool HasPendingIoError() const { return pending_error_ != 0; }
   const char* pending_subject() const { return pending_subject_; }
-  const char* pending_detail() const { return pending_detail_; }
+  std::string_view pending_detail() const { return pending_detail_; }
   int pending_error() const { return pending_error_; }
   bool interrupted() const { return interrupted_; }
 
@@ -53,7 +54,7 @@ class RunState {
 
  private:
   const char* pending_subject_ = "";
-  const char* pending_detail_ = "";
+  std::string_view pending_detail_;
   int pending_error_ = 0;
   bool interrupted_ = false;
   bool cut_short_ = false;

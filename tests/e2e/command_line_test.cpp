@@ -132,12 +132,10 @@ TEST_F(CommandLineTest, LineNumbersOptionRunsTheCheck) {
   for (const char* option : {"-n", "--line-numbers", "--line"}) {
     SCOPED_TRACE(option);
     const Outcome outcome = Run({option});
-    const std::string head = kExpectedBanner + "QUARVEL.TXT   :   0.0Kb\r\n\r\n";
-    const std::string tail = ExpectedSummary({.vendors = 1, .devices = 2});
-    ASSERT_GE(outcome.output.size(), head.size() + tail.size());
-    EXPECT_EQ(outcome.output.substr(0, head.size()), head);
-    EXPECT_EQ(outcome.output.substr(outcome.output.size() - tail.size()), tail);
-    EXPECT_NE(outcome.output.find("DEVICE 0001, (Vendor 0001) duplicated\r\n"), std::string::npos);
+    // The option reaches the run: the third line's diagnostic opens with its place.
+    EXPECT_EQ(outcome.output,
+              ExpectedReport("  0.0", {"QUARVEL.TXT:3: DEVICE 0001, (Vendor 0001) duplicated"},
+                             {.vendors = 1, .devices = 2}));
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(outcome.status, 0);
   }
