@@ -39,7 +39,8 @@ int32_t ParseHexId(std::string_view field);
 std::string DecimalText(int64_t n);
 
 // The kilobytes of a byte count with one decimal, right-aligned in 5 characters, worked out
-// step by step in exact arithmetic as the format's procedure states it. A negative count is 0.
+// step by step in exact arithmetic: the value cut to a 40-bit binary mantissa, then to 12 decimal
+// digits, then rounded to one decimal, halves upward. A negative count is 0.
 std::string KilobyteText(int64_t size);
 
 // What the command line asks of the run.

@@ -147,7 +147,7 @@ TEST(ReferenceCheckerTest, KilobyteTextFollowsTheTable) {
   EXPECT_EQ(reference::DecimalText(INT64_MIN), "-9223372036854775808");
 }
 
-// Two statements of one procedure: every size up to 3,000,000 bytes, then a sweep to 2^62.
+// Two statements of one rounding: every size up to 3,000,000 bytes, then a sweep to 2^62.
 TEST(ReferenceCheckerTest, KilobyteTextAgreesWithTheProgramsAtEverySize) {
   for (int64_t size = 0; size < 3'000'000; ++size) {
     ASSERT_EQ(reference::KilobyteText(size), KilobyteText(size).View()) << size;

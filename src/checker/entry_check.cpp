@@ -1,5 +1,5 @@
-// The checks of one entry line as they read: its layout, and the order of its ID within its
-// level. The plain path; fast_check.cpp takes the same steps many lines at a time.
+// The checks of one entry line, each rule in the clearest code: its layout, and the order of its
+// ID within its level. The plain path; fast_check.cpp takes the same steps many lines at a time.
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
 
@@ -13,43 +13,25 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
 
   fieldError_ = line.size() < layout.min_length() || line[1] != '\t' ||
                 line[layout.second_tab()] != '\t' || NotUpperHex(field);
-  if (fieldError_) {
-    WriteLinePlace();
-    channel_.Write(layout.error_label);
-    channel_.Write(line.substr(0, kEchoLength));
-    channel_.EndLine();
-  }
+  if (fieldError_) form_.Write({reader_.line_number(), Finding::kLayout, kind, line, nullptr});
   if (layout.message_word.empty()) return;
 
   // A field in lower case counts with its value; one that is no number at all, as 0.
   const IdValue id = ParseHexId(field);
   IdValue& own = last_ids_.level[layout.own_level];
-  if (id < own) WriteOrderLine(layout, field, true);
-  if (id == own) WriteOrderLine(layout, field, false);
+  if (id < own) ReportOrder(kind, field, Finding::kOutOfOrder);
+  if (id == own) ReportOrder(kind, field, Finding::kDuplicate);
   own = id;
   for (const Level level : layout.resets) last_ids_.level[level] = -1;
 }
 
-void Checker::WriteOrderLine(const EntryLayout& layout, std::string_view field, bool out_of_order) {
-  WriteLinePlace();
-  channel_.Write(layout.message_word);
-  channel_.Write(field);
-  for (size_t i = 0; i < layout.context_count; ++i) {
-    channel_.Write(layout.context[i].prefix);
-    WriteContextId(last_ids_.level[layout.context[i].level]);
+void Checker::ReportOrder(EntryKind kind, std::string_view field, Finding what) {
+  // The levels as the form takes them: each value's four digits as a key.
+  IdKey levels[kLevelCount];
+  for (size_t level = 0; level < kLevelCount; ++level) {
+    levels[level] = KeyOfValue(last_ids_.level[level], 4);
   }
-  if (layout.context_count > 0) channel_.Write(")");
-  channel_.Write(out_of_order ? " out of order" : " duplicated");
-  channel_.EndLine();
-}
-
-void Checker::WriteContextId(IdValue id) {
-  // A level with no ID yet has no four-digit form.
-  if (id < 0 || id > 0xFFFF) {
-    channel_.Write("----");
-    return;
-  }
-  channel_.Write(HexWord(static_cast<uint16_t>(id)).View());
+  form_.Write({reader_.line_number(), what, kind, field, levels});
 }
 
 }  // namespace zavtok

@@ -1,6 +1,6 @@
-// The layout and the wording of each kind of line, stated once and built from EntryKind and the
-// levels, for the plain check and the fast one alike. A kind or a level added without its row
-// does not compile: the tables are constant and LayoutOf has no row for it.
+// The layout and the wording of each kind of line, and the words every diagnostic shares, stated
+// once for the plain check, the fast one and every report form. A kind added without its row does
+// not compile: the tables are constant and LayoutOf has no row for it.
 #ifndef ZAVTOK_CHECKER_ENTRY_LAYOUT_H_
 #define ZAVTOK_CHECKER_ENTRY_LAYOUT_H_
 
@@ -8,9 +8,18 @@
 #include <cstddef>
 #include <string_view>
 
-#include "checker/checker.h"
+#include "checker/entry_kind.h"
 
 namespace zavtok {
+
+// The words of the diagnostics that every kind shares.
+inline constexpr std::string_view kUnknownLabel = "Unknown line   : ";
+inline constexpr std::string_view kOutOfOrderEnding = " out of order";
+inline constexpr std::string_view kDuplicatedEnding = " duplicated";
+// Closes the context of an order line that prints any.
+inline constexpr std::string_view kContextEnd = ")";
+// A context level with no ID yet: it has no four-digit form.
+inline constexpr std::string_view kNoIdText = "----";
 
 // The ID field starts at character 3, right after the kind letter and its TAB.
 inline constexpr size_t kIdStart = 2;
@@ -96,6 +105,37 @@ constexpr std::array<T, kEntryKindCount> TableByKind(Make make) {
   for (size_t kind = 0; kind < kEntryKindCount; ++kind) table[kind] = make(EntryKind(kind));
   return table;
 }
+
+// Called where a level has no name: not a constant, so a table over a level without its name fails
+// to compile.
+inline std::string_view NoNameForThisLevel() {
+  return {};
+}
+
+// The name of a level, as the diagnostics of tools name the IDs above an entry.
+constexpr std::string_view LevelName(Level level) {
+  switch (level) {
+    case kVendorLevel:
+      return "vendor";
+    case kDeviceLevel:
+      return "device";
+    case kOemLevel:
+      return "oem";
+    case kSubsysLevel:
+      return "subsystem";
+    case kRevLevel:
+      return "revision";
+    case kLevelCount:
+      break;
+  }
+  return NoNameForThisLevel();
+}
+
+inline constexpr std::array<std::string_view, kLevelCount> kLevelNames = [] {
+  std::array<std::string_view, kLevelCount> names{};
+  for (size_t level = 0; level < kLevelCount; ++level) names[level] = LevelName(Level(level));
+  return names;
+}();
 
 inline constexpr std::array<EntryLayout, kEntryKindCount> kLayouts =
     TableByKind<EntryLayout>(LayoutOf);

@@ -1,21 +1,59 @@
 // The checks of entry lines the fast way: every line takes the same few steps, chosen by a table
 // entry for its first byte, and the head of the line is looked at once, 16 bytes at a time. A line
 // that is not plainly right (a fault of its layout, an ID not above the last of its level, a line
-// of no known kind) goes the slow way, which gives what the plain check of entry_check.cpp gives.
-// Report lines are written whole, as fixed-size stores into the room the channel gives.
+// of no known kind) goes the slow way, which finds what the plain check of entry_check.cpp finds
+// and hands it to the report form's fast writer.
+//
+// Three ways compare here: this path, the plain path (checker.cpp, entry_check.cpp: one rule after
+// another on lines the reader copies byte by byte), and the fuzzer's reference checker, which
+// shares no code with either. The tests and the fuzzer hold all three to the same report.
+//
+// What this path relies on, stated once (each one a type or a static_assert can hold is held
+// below):
+// - A view of the reader has LineReader::kLineSlack bytes readable from its start, whatever its
+//   length: the head scan, the key load and the form's echo store read that far.
+// - The reader marks a CR at the block's fill, so the walk of a block ends within it; a line the
+//   walk hands over has the byte after its CR inside the block (LineReader::EachLineInBlock).
+// - An empty line of the walk is looked up by the byte after it, its CR; no line begins with a CR,
+//   so the rule for CR is the blank line's. NextLine's empty line is looked up as CR explicitly.
+// - Every kind stores into its own level and resets two: kinds with fewer use the slot kNoLevel,
+//   one past the levels, which no kind reads.
+// - Keys are the big-endian ASCII of upper-case digits: they order as the values do, and the
+//   largest, of "FFFF", is positive, so -1 stays free for a level with no ID.
+// - The form's stored texts are zero-padded to their slot and refuse at compile time a text longer
+//   than it; the longest line a store can write fits the channel's line room.
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
-#include "checker/number_text.h"
+#include "checker/report_form.h"
 #include "textio/byte_scan.h"
 
 namespace zavtok {
 
 namespace {
 
-static_assert(kIdStart + 8 + 2 <= kFieldWindow, "the head of every entry line fits one field scan");
+// The widest ID field of any kind.
+constexpr size_t WidestIdField() {
+  size_t widest = 0;
+  for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
+    widest = std::max(widest, LayoutOf(static_cast<EntryKind>(kind)).id_width);
+  }
+  return widest;
+}
+
+static_assert(kIdStart + WidestIdField() + 2 <= kFieldWindow,
+              "the head of every entry line, up to its shortest length, fits one field scan");
+static_assert(kFieldWindow <= LineReader::kLineSlack && kIdStart + 4 <= LineReader::kLineSlack,
+              "the head scan and the key load stay within a view's readable bytes");
+static_assert(static_cast<size_t>(kNoLevel) + 1 == sizeof(LastKeys::level) / sizeof(IdKey),
+              "the slot that no kind reads is the last of the levels");
+static_assert(static_cast<IdKey>('F' << 24 | 'F' << 16 | 'F' << 8 | 'F') > 0,
+              "the largest key is positive, so -1 stays free");
+static_assert(ReportForm::kLongestStore <= kLineRoom,
+              "the longest line a store writes fits the room the channel gives");
 
 // What the fast path takes of each kind of line; 16 bytes, so that the table is indexed by a
 // shift.
@@ -28,6 +66,8 @@ struct alignas(16) LineRule {
   uint8_t resets[2];   // the levels reset to -1 after it; kNoLevel pads
   uint32_t key_mask;   // what of the 4 bytes at the ID field makes its key
 };
+
+static_assert(sizeof(LineRule) == 16);
 
 // The TAB bits of a head, and its digit bits above them, as LineRule::layout holds them.
 constexpr uint32_t LayoutBits(uint32_t tabs, uint32_t digits) {
@@ -50,18 +90,16 @@ constexpr LineRule RuleOf(EntryKind kind) {
   rule.resets[0] = static_cast<uint8_t>(layout.resets[0]);
   rule.resets[1] = static_cast<uint8_t>(layout.resets[1]);
   // A kind that compares nothing keeps a key of 0, above the -1 of its slot; Rev keeps the two
-  // bytes of its field, the others four.
+  // bytes of its field, the others four. A mask, as a shift by a count from the table costs more.
   rule.key_mask = layout.message_word.empty() ? 0 : KeyMask(static_cast<unsigned>(layout.id_width));
   return rule;
 }
-
-static_assert(sizeof(LineRule) == 16);
 
 struct RuleTable {
   LineRule of[256];
 };
 
-// The rule by first byte. An empty line is looked up as CR, which no line begins with.
+// The rule by first byte, for every byte value. An empty line is looked up as CR.
 constexpr RuleTable MakeRuleTable() {
   RuleTable table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -73,55 +111,8 @@ constexpr RuleTable MakeRuleTable() {
 
 constexpr RuleTable kRules = MakeRuleTable();
 
-// A text held with room after it for one fixed-size store of Size bytes.
-template <size_t Size>
-struct StoredText {
-  char bytes[Size];
-  size_t length;
-};
-
-template <size_t Size>
-constexpr StoredText<Size> Stored(std::string_view text) {
-  StoredText<Size> stored{};
-  for (size_t i = 0; i < text.size() && i < Size; ++i) stored.bytes[i] = text[i];
-  stored.length = text.size();
-  return stored;
-}
-
-// The wording of one kind, each piece ready for one store.
-struct StoredWording {
-  StoredText<32> error_label;
-  StoredText<16> message_word;
-  StoredText<16> context[4];
-};
-
-constexpr StoredWording WordingOf(EntryKind kind) {
-  const EntryLayout layout = LayoutOf(kind);
-  StoredWording wording{};
-  wording.error_label = Stored<32>(layout.error_label);
-  wording.message_word = Stored<16>(layout.message_word);
-  for (size_t i = 0; i < layout.context_count; ++i) {
-    wording.context[i] = Stored<16>(layout.context[i].prefix);
-  }
-  return wording;
-}
-
-constexpr std::array<StoredWording, kEntryKindCount> kWordings =
-    TableByKind<StoredWording>(WordingOf);
-
-constexpr StoredText<32> kUnknownLabel = Stored<32>("Unknown line   : ");
-// The endings of an order line, without and with the context's closing parenthesis.
-constexpr StoredText<16> kEndings[2][2] = {
-    {Stored<16>(" duplicated"), Stored<16>(" out of order")},
-    {Stored<16>(") duplicated"), Stored<16>(") out of order")},
-};
-
-// One store of the whole padded text; the line goes on after its true length.
-template <size_t Size>
-unsigned char* Store(unsigned char* out, const StoredText<Size>& text) {
-  std::memcpy(out, text.bytes, Size);
-  return out + text.length;
-}
+static_assert(kRules.of[static_cast<unsigned char>('\r')].kind ==
+              static_cast<uint8_t>(EntryKind::Blank));
 
 }  // namespace
 
@@ -164,61 +155,11 @@ void Checker::CheckLinesFast() {
   }
 }
 
-unsigned char* Checker::StoreLinePlace(unsigned char* out) {
-  if (!options_.line_numbers) return out;
-  std::memcpy(out, place_, place_length_);
-  out += place_length_;
-  const NumberText number = DecimalText(reader_.line_number());
-  std::memcpy(out, number.bytes, sizeof number.bytes);
-  out += number.length;
-  std::memcpy(out, ": ", 2);
-  return out + 2;
-}
-
-// The writers of the slow way, inlined into it: a call per report line costs a tenth of its
-// instructions.
-[[gnu::always_inline]] inline void Checker::StoreEchoLine(std::string_view label,
-                                                          std::string_view line) {
-  unsigned char* const start = channel_.BeginLine();
-  unsigned char* out = StoreLinePlace(start);
-  // The label as one 32-byte store (every label lies in a StoredText<32>), the echo as one of
-  // 64 bytes: a view of NextLine may be read that far.
-  std::memcpy(out, label.data(), 32);
-  out += label.size();
-  static_assert(kEchoLength <= LineReader::kLineSlack);
-  std::memcpy(out, line.data(), LineReader::kLineSlack);
-  out += std::min(line.size(), kEchoLength);
-  std::memcpy(out, "\r\n", 2);
-  channel_.EndLineAt(out + 2);
-}
-
-[[gnu::always_inline]] inline void Checker::StoreOrderLine(const EntryLayout& layout,
-                                                           std::string_view field,
-                                                           bool out_of_order) {
-  const StoredWording& wording = kWordings[static_cast<size_t>(&layout - kLayouts.data())];
-  unsigned char* const start = channel_.BeginLine();
-  unsigned char* out = StoreLinePlace(start);
-  out = Store(out, wording.message_word);
-  // The field as it stands, at most 4 bytes of the line, stored as 8.
-  std::memcpy(out, field.data(), 8);
-  out += field.size();
-  for (size_t i = 0; i < layout.context_count; ++i) {
-    out = Store(out, wording.context[i]);
-    // A 4-digit key is its digits, most significant first; a level with no ID shows as ----.
-    const IdKey id = last_keys_.level[layout.context[i].level];
-    const uint32_t digits = id < 0 ? 0x2D2D2D2Du : __builtin_bswap32(static_cast<uint32_t>(id));
-    std::memcpy(out, &digits, 4);
-    out += 4;
-  }
-  out = Store(out, kEndings[layout.context_count > 0][out_of_order]);
-  std::memcpy(out, "\r\n", 2);
-  channel_.EndLineAt(out + 2);
-}
-
 void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
                                IdKey key) {
+  const int64_t number = reader_.line_number();
   if (kind == EntryKind::Unknown) {
-    StoreEchoLine({kUnknownLabel.bytes, kUnknownLabel.length}, line);
+    form_.Store({number, Finding::kUnknown, kind, line, nullptr});
     return;
   }
   const EntryLayout& layout = Layout(kind);
@@ -227,10 +168,8 @@ void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_
   // inside it, so the head's bits answer for them; a shorter one is faulty by its length alone.
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
-  if (!whole || !tabs_ok || !digits_ok) {
-    const StoredText<32>& label = kWordings[static_cast<size_t>(kind)].error_label;
-    StoreEchoLine({label.bytes, label.length}, line);
-  }
+  if (!whole || !tabs_ok || !digits_ok)
+    form_.Store({number, Finding::kLayout, kind, line, nullptr});
   if (layout.message_word.empty()) return;
 
   // A field of upper-case digits is its key; any other is read as the plain check reads it.
@@ -238,7 +177,10 @@ void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_
                        ? key
                        : KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
   IdKey& own = last_keys_.level[layout.own_level];
-  if (id <= own) StoreOrderLine(layout, field, id < own);
+  if (id <= own) {
+    form_.Store({number, id < own ? Finding::kOutOfOrder : Finding::kDuplicate, kind, field,
+                 last_keys_.level});
+  }
   own = id;
   for (const Level level : layout.resets) last_keys_.level[level] = -1;
 }

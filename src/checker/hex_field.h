@@ -49,7 +49,7 @@ inline uint32_t KeyBytes(const unsigned char* bytes) {
 }
 
 // What of KeyBytes a field of `width` (2 or 4) digits keeps: its own bytes, in place, the rest
-// cleared. An AND where a shift would need its count in a register of its own.
+// cleared.
 constexpr uint32_t KeyMask(unsigned width) {
   return ~uint32_t{0} << (8 * (4 - width));
 }

@@ -91,7 +91,7 @@ int AnswerCommandLine(const CommandLine& command, Platform& platform) {
         MessageLine message;
         message.Add("zavtok: standard output: ").Add(platform.ErrorText(error));
         platform.WriteErrorLine(message.View());
-        return 1;
+        return kStatusIoFailure;
       }
       break;
     }
@@ -100,7 +100,7 @@ int AnswerCommandLine(const CommandLine& command, Platform& platform) {
       platform.WriteErrorLine(kTryHelpLine);
       return kStatusUsage;
   }
-  return 0;
+  return kStatusDone;
 }
 
 }  // namespace zavtok

@@ -6,13 +6,11 @@
 
 #include <string_view>
 
+#include "platform/exit_status.h"
 #include "platform/message_line.h"
 #include "platform/platform.h"
 
 namespace zavtok {
-
-// The exit status of a command line that is refused.
-inline constexpr int kStatusUsage = 2;
 
 inline constexpr std::string_view kHelpText =
     "Usage: zavtok [OPTION]\n"

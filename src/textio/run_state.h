@@ -7,12 +7,9 @@
 #include <cerrno>
 #include <string_view>
 
-namespace zavtok {
+#include "platform/exit_status.h"
 
-// The exit statuses of a run.
-inline constexpr int kStatusDone = 0;
-inline constexpr int kStatusIoFailure = 1;
-inline constexpr int kStatusInterrupted = 255;
+namespace zavtok {
 
 class RunState {
  public:

@@ -29,6 +29,67 @@ TEST(ClassifyLineTest, FirstByteDecidesCaseSensitively) {
   for (const Case& c : cases) EXPECT_EQ(ClassifyLine(c.line), c.kind) << '"' << c.line << '"';
 }
 
+// Every byte value as the first byte of a line between two entries, on both paths: the kind
+// letters and ";" take the line, CR makes an empty line of it, Ctrl-Z ends the text, and any
+// other byte (0xFF included) draws an Unknown line.
+TEST_F(ReportTest, EveryFirstByteTakesItsKindOnBothPaths) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string line = std::string(1, byte) + "zz";
+    Counts counts{.vendors = 1, .devices = 1};
+    std::vector<std::string> diagnostics;
+    switch (byte) {
+      case ';':
+        ++counts.comments;
+        break;
+      case 'V':
+        ++counts.vendors;
+        diagnostics = {"Vendor Entry Error : Vzz", "VENDOR z out of order"};
+        break;
+      case 'D':
+        ++counts.devices;
+        diagnostics = {"Device Entry Error : Dzz"};
+        break;
+      case 'O':
+        ++counts.oems;
+        diagnostics = {"OEM Entry Error    : Ozz"};
+        break;
+      case 'S':
+        ++counts.subsystems;
+        diagnostics = {"Subsys Entry Error : Szz"};
+        break;
+      case 'R':
+        ++counts.revisions;
+        diagnostics = {"Rev Entry Error    : Rzz"};
+        break;
+      case 'X':
+        ++counts.xcodes;
+        diagnostics = {"X Entry Error      : Xzz"};
+        break;
+      case '\r':
+        ++counts.blanks;
+        diagnostics = {"Unknown line   : zz"};
+        break;
+      case '\x1A':
+        counts.devices = 0;
+        break;
+      default:
+        diagnostics = {"Unknown line   : " + line};
+        break;
+    }
+    for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
+      path_ = path;
+      platform_ = MemoryPlatform();
+      const std::string database = "V\t0001\tv\r\n" + line + "\r\n" + "D\t0001\td\r\n";
+      Database(database);
+      EXPECT_EQ(Run(), kStatusDone);
+      const std::string size(KilobyteText(static_cast<int64_t>(database.size())).View());
+      EXPECT_EQ(platform_.output, ExpectedReport(size, diagnostics, counts))
+          << "first byte " << value << (path == CheckPath::kFast ? ", fast" : ", plain");
+    }
+  }
+}
+
 TEST_F(ReportTest, WholeRunOfFiftyFourBytes) {
   Database(DosLines({";comment", "V\t1A2B\tname", "D\t0001\tname", "D\t0001\tname", "", "Q"}));
   ASSERT_EQ(platform_.files[kDatabaseName].size(), 54u);

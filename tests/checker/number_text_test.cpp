@@ -37,7 +37,7 @@ TEST(KilobyteTextTest, FollowsTheTableExactlyHalvesIncluded) {
   }
 }
 
-// Apart from the exact halves, whose direction the procedure decides, the text is the count in
+// Apart from the exact halves, whose direction the 40-bit rounding decides, the text is the count in
 // kilobytes rounded to the nearest tenth.
 TEST(KilobyteTextTest, IsTheNearestTenthForEveryCountButTheExactHalves) {
   auto nearest = [](uint64_t bytes) {
