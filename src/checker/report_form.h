@@ -18,6 +18,7 @@
 #include "checker/entry_layout.h"
 #include "checker/hex_field.h"
 #include "checker/number_text.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "textio/console_channel.h"
 #include "textio/line_reader.h"
@@ -52,14 +53,13 @@ struct Diagnostic {
   const IdKey* levels;
 };
 
-// The forms a report can take.
-enum class FormKind { kReport };
-
 // What the command line asks of the report.
 struct RunOptions {
   // Each diagnostic line opens with "<database>:<line>: ", the place of the line that drew it.
   bool line_numbers = false;
   FormKind form = FormKind::kReport;
+  // A run that reached its end with any diagnostic or note ends with kStatusFindings.
+  bool strict = false;
 };
 
 // A text held with room after it for one fixed-size store of Size bytes; the bytes past its length

@@ -42,6 +42,10 @@ inline constexpr std::string_view kTryHelpLine = "Try 'zavtok --help'.";
 
 enum class CommandAction { Run, Help, Version, Refuse };
 
+// The forms the report can take (--format): the report itself, one line per finding as compilers
+// write them, or JSON Lines.
+enum class FormKind { kReport, kGcc, kJson };
+
 struct CommandLine {
   CommandAction action = CommandAction::Run;
   // -n, --line-numbers.

@@ -10,6 +10,8 @@ inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusIoFailure = 1;
 // The command line was refused.
 inline constexpr int kStatusUsage = 2;
+// With --strict: the run reached its end and drew a diagnostic or a note.
+inline constexpr int kStatusFindings = 3;
 // The run was interrupted.
 inline constexpr int kStatusInterrupted = 255;
 
