@@ -36,10 +36,8 @@ constexpr char32_t kHighGlyphs[128] = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-// The bytes that keep their effect on the terminal, as they had it on the DOS screen.
-bool KeepsEffect(unsigned char byte) {
-  return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
-}
+// The line end, the one pair of bytes that reaches the terminal as itself.
+constexpr unsigned char kLineEnd[2] = {'\r', '\n'};
 
 size_t EncodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
@@ -87,8 +85,8 @@ void TerminalGlyphs::SetFallback(unsigned char byte) {
   // above ASCII a question mark; a glyph that is ASCII (NUL's blank) is always there.
   const char32_t glyph = Cp437Glyph(byte);
   sizes_[byte] = 1;
-  if (KeepsEffect(byte) || (glyph >= 0x20 && glyph < 0x7F)) {
-    forms_[byte][0] = static_cast<unsigned char>(KeepsEffect(byte) ? byte : glyph);
+  if (glyph >= 0x20 && glyph < 0x7F) {
+    forms_[byte][0] = static_cast<unsigned char>(glyph);
   } else if (byte < 0x20 || byte == 0x7F) {
     forms_[byte][0] = '^';
     forms_[byte][1] = static_cast<unsigned char>(byte ^ 0x40);  // ^@ to ^_, and ^? for DEL
@@ -104,7 +102,7 @@ void TerminalGlyphs::Build(const char* codeset) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     SetFallback(byte);
-    if (KeepsEffect(byte) || converter == failed) continue;
+    if (converter == failed) continue;
     char utf8[4];
     size_t in_left = EncodeUtf8(Cp437Glyph(byte), utf8);
     char* in = utf8;
@@ -124,14 +122,40 @@ void TerminalGlyphs::Build(const char* codeset) {
 }
 
 size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigned char* out,
-                                 size_t capacity, size_t* taken) const {
+                                 size_t capacity, size_t* taken) {
   size_t used = 0;
   size_t i = 0;
   for (; i < size; ++i) {
-    const size_t glyph = sizes_[data[i]];
-    if (capacity - used < glyph) break;
-    std::memcpy(out + used, forms_[data[i]], glyph);
-    used += glyph;
+    const unsigned char byte = data[i];
+    // A CR waits for the byte after it, so that no CR reaches the terminal without the LF that
+    // takes the cursor off its line: with an LF the two are the line end, before anything else
+    // the CR shows as its glyph. A database line never holds a CR, which ends lines, so every
+    // CR LF is the report's own, and an LF anywhere else is a database byte. The report opens
+    // with its banner line, before any byte of the database; the answers to --help and
+    // --version, which hold nothing of a database, end their lines with an LF alone and no CR.
+    const unsigned char* form = forms_[byte];
+    size_t length = sizes_[byte];
+    size_t waited = 0;
+    if (carriage_return_waits_) {
+      if (byte == '\n') {
+        form = kLineEnd;
+        length = sizeof kLineEnd;
+      } else {
+        waited = sizes_['\r'];
+      }
+    } else if (byte == '\n' && !carriage_return_seen_) {
+      form = kLineEnd + 1;
+      length = 1;
+    }
+    if (byte == '\r') {
+      length = 0;
+      carriage_return_seen_ = true;
+    }
+    if (capacity - used < waited + length) break;
+    std::memcpy(out + used, forms_['\r'], waited);
+    std::memcpy(out + used + waited, form, length);
+    used += waited + length;
+    carriage_return_waits_ = byte == '\r';
   }
   *taken = i;
   return used;

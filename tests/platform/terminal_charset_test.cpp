@@ -23,10 +23,6 @@
 namespace zavtok {
 namespace {
 
-bool KeepsEffect(int byte) {
-  return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
-}
-
 // GB18030 holds every character of Unicode: each glyph in its own form of two or four bytes.
 TEST(TerminalCharsetTest, Gb18030ShowsEveryGlyphInItsOwnForm) {
   TerminalGlyphs glyphs;
@@ -41,15 +37,17 @@ TEST(TerminalCharsetTest, Gb18030ShowsEveryGlyphInItsOwnForm) {
       {127, "\x81\x36\xE7\x37"},  // U+2302, the house
       {128, "\x81\x30\x87\x35"},  // U+00C7
       {225, "\x81\x30\x89\x38"},  // U+00DF, the banner's letter
+      {7, "\x81\x36\xA6\x31"},    // U+2022, the bullet of BEL
+      {10, "\x81\x37\x9F\x32"},   // U+25D9, the inverse circle of LF
+      {13, "\x81\x37\xAC\x38"},   // U+266A, the note of CR
       {'A', "A"},
-      {'\r', "\r"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(glyphs.Glyph(static_cast<unsigned char>(c.byte)), c.shown) << "byte " << c.byte;
   }
   // None of them falls back to a single ASCII byte.
   for (int byte = 1; byte < 256; ++byte) {
-    if (KeepsEffect(byte) || (byte >= 0x20 && byte < 0x7F)) continue;
+    if (byte >= 0x20 && byte < 0x7F) continue;
     EXPECT_GE(glyphs.Glyph(static_cast<unsigned char>(byte)).size(), 2u) << "byte " << byte;
   }
 }
