@@ -66,6 +66,30 @@ bool SafeForm(const unsigned char* form, size_t size) {
   return size > 1 || form[0] < 0x80 || form[0] > 0x9F;
 }
 
+// True when the set that `from_set` reads takes form[0, size) whole, from its initial state and
+// back to it, as one character that is the glyph or shows much like it (a set's own yen sign for
+// a backslash, a fullwidth cent): never a control of the set, nor a letter or digit standing in
+// for another character. A few converters write a form for a character they cannot read back,
+// or the set's substitute control byte in its place.
+bool ReadsBackAs(iconv_t from_set, const unsigned char* form, size_t size, char32_t glyph) {
+  iconv(from_set, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(form));
+  size_t in_left = size;
+  unsigned char utf32[8];  // room for one character more than is taken
+  char* out = reinterpret_cast<char*>(utf32);
+  size_t out_left = sizeof utf32;
+  if (iconv(from_set, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1)) return false;
+  if (iconv(from_set, nullptr, nullptr, &out, &out_left) == static_cast<size_t>(-1)) return false;
+  if (in_left != 0 || sizeof utf32 - out_left != 4) return false;
+  const char32_t read =
+      utf32[0] | utf32[1] << 8 | utf32[2] << 16 | static_cast<char32_t>(utf32[3]) << 24;
+  if (read == glyph) return true;
+  const bool control = read < 0x20 || (read >= 0x7F && read <= 0x9F);
+  const bool letter_or_digit =
+      (read >= '0' && read <= '9') || (read >= 'A' && read <= 'Z') || (read >= 'a' && read <= 'z');
+  return !control && !letter_or_digit;
+}
+
 }  // namespace
 
 char32_t Cp437Glyph(unsigned char byte) {
@@ -99,10 +123,11 @@ void TerminalGlyphs::SetFallback(unsigned char byte) {
 void TerminalGlyphs::Build(const char* codeset) {
   const iconv_t failed = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
   const iconv_t converter = iconv_open(codeset, "UTF-8");
+  const iconv_t reader = iconv_open("UTF-32LE", codeset);
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     SetFallback(byte);
-    if (converter == failed) continue;
+    if (converter == failed || reader == failed) continue;
     char utf8[4];
     size_t in_left = EncodeUtf8(Cp437Glyph(byte), utf8);
     char* in = utf8;
@@ -114,11 +139,12 @@ void TerminalGlyphs::Build(const char* codeset) {
     if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1)) continue;
     if (iconv(converter, nullptr, nullptr, &out, &out_left) == static_cast<size_t>(-1)) continue;
     const size_t size = sizeof form - out_left;
-    if (!SafeForm(form, size)) continue;
+    if (!SafeForm(form, size) || !ReadsBackAs(reader, form, size, Cp437Glyph(byte))) continue;
     std::memcpy(forms_[byte], form, size);
     sizes_[byte] = static_cast<unsigned char>(size);
   }
   if (converter != failed) iconv_close(converter);
+  if (reader != failed) iconv_close(reader);
 }
 
 size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigned char* out,

@@ -29,8 +29,9 @@ class TerminalGlyphs {
   TerminalGlyphs();
 
   // Rebuilds the table for the character set named `codeset` (a name iconv knows, such as
-  // nl_langinfo(CODESET) gives). A glyph the set cannot show, or whose form there holds a
-  // control byte, falls back to the form the ASCII table gives; an unknown set gives that table.
+  // nl_langinfo(CODESET) gives). A glyph the set cannot show, whose form there holds a control
+  // byte, or which the set does not read back as one fitting character, falls back to the form
+  // the ASCII table gives; an unknown set gives that table.
   void Build(const char* codeset);
 
   // What `byte` shows as wherever it is not part of a line end: its glyph, for BEL, BS, LF and
