@@ -37,7 +37,8 @@ constexpr char32_t kHighGlyphs[128] = {
 };
 
 // The line end, the one pair of bytes that reaches the terminal as itself.
-constexpr unsigned char kLineEnd[2] = {'\r', '\n'};
+constexpr unsigned char kCarriageReturn = '\r';
+constexpr unsigned char kLineEnd[2] = {kCarriageReturn, '\n'};
 
 size_t EncodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
@@ -167,7 +168,7 @@ size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigne
         form = kLineEnd;
         length = sizeof kLineEnd;
       } else {
-        waited = sizes_['\r'];
+        waited = sizes_[kCarriageReturn];
       }
     } else if (byte == '\n' && !carriage_return_seen_) {
       form = kLineEnd + 1;
@@ -178,7 +179,7 @@ size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigne
       carriage_return_seen_ = true;
     }
     if (capacity - used < waited + length) break;
-    std::memcpy(out + used, forms_['\r'], waited);
+    std::memcpy(out + used, forms_[kCarriageReturn], waited);
     std::memcpy(out + used + waited, form, length);
     used += waited + length;
     carriage_return_waits_ = byte == '\r';
