@@ -174,15 +174,13 @@ size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigne
       form = kLineEnd + 1;
       length = 1;
     }
-    if (byte == '\r') {
-      length = 0;
-      carriage_return_seen_ = true;
-    }
+    if (byte == '\r') length = 0;
     if (capacity - used < waited + length) break;
     std::memcpy(out + used, forms_[kCarriageReturn], waited);
     std::memcpy(out + used + waited, form, length);
     used += waited + length;
     carriage_return_waits_ = byte == '\r';
+    carriage_return_seen_ = carriage_return_seen_ || carriage_return_waits_;
   }
   *taken = i;
   return used;
