@@ -245,7 +245,8 @@ const char* PosixPlatform::ErrorText(int error) {
 int PosixPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* written) {
   // A file or a pipe gets the report's bytes as they are.
   if (!terminal_output_) return WriteAll(STDOUT_FILENO, data, size, written);
-  // A terminal gets glyphs only, so that no byte of the database can drive it.
+  // A terminal gets glyphs and the report's line ends only, so that no byte of the database can
+  // drive it.
   *written = 0;
   unsigned char shown[4096];
   while (*written < size) {

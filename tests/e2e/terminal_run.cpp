@@ -37,8 +37,11 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
 
   const std::string term = "TERM=" + launch.term;
   const std::string locale = "LC_ALL=" + launch.locale;
+  const std::string locale_path = "LOCPATH=" + launch.locale_path;
   std::vector<char*> environment = {const_cast<char*>(term.c_str()),
-                                    const_cast<char*>(locale.c_str()), nullptr};
+                                    const_cast<char*>(locale.c_str())};
+  if (!launch.locale_path.empty()) environment.push_back(const_cast<char*>(locale_path.c_str()));
+  environment.push_back(nullptr);
   char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
 
   pid_ = fork();

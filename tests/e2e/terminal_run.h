@@ -29,6 +29,7 @@ struct TerminalLaunch {
   std::string output_path;  // standard output: this file, or the terminal when empty
   std::string term = "xterm";
   std::string locale = "C.UTF-8";  // LC_ALL
+  std::string locale_path;         // LOCPATH, where the locale is looked for first, when not empty
   bool echo = true;                // the terminal echoes typed keys (ECHO, with ECHOCTL)
   bool controlling = true;         // the terminal is the program's controlling terminal
 };

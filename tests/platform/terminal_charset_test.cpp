@@ -1,11 +1,16 @@
-// The glyph table built for the character sets a terminal may have beyond UTF-8: a multi-byte set
-// that has every glyph, sets that lack some, and the converter each build opens and closes.
+// The glyph table built for the character sets a terminal may have beyond UTF-8: every set the C
+// library can convert to, a multi-byte set that has every glyph, sets that lack some, and the
+// converters each build opens and closes.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <malloc.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal_glyphs.h"
 
@@ -23,8 +28,158 @@
 namespace zavtok {
 namespace {
 
-bool KeepsEffect(int byte) {
-  return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+
+// The names `iconv -l` gives of the character sets that the C library can both write and read.
+std::vector<std::string> ConvertibleCharacterSets() {
+  std::string listed;
+  if (FILE* list = popen("iconv -l 2>/dev/null", "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, list)) > 0;) listed.append(buffer, n);
+    pclose(list);
+  }
+  // One name a line, each ended by "//"; at a terminal several on a line, apart by commas.
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : listed + "\n") {
+    if (c != ',' && c != ' ' && c != '\n') {
+      name.push_back(c);
+      continue;
+    }
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.empty()) continue;
+    const iconv_t to = iconv_open(name.c_str(), "UTF-8");
+    const iconv_t from = iconv_open("UTF-32LE", name.c_str());
+    if (to != kNoConverter && from != kNoConverter) names.push_back(name);
+    if (to != kNoConverter) iconv_close(to);
+    if (from != kNoConverter) iconv_close(from);
+    name.clear();
+  }
+  return names;
+}
+
+// The characters `form` reads as in the set that `from_set` reads, from its initial state and
+// back to it; false when the set does not read the form whole.
+bool ReadBack(iconv_t from_set, std::string_view form, std::u32string* characters) {
+  iconv(from_set, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(form.data());
+  size_t in_left = form.size();
+  unsigned char utf32[64];
+  char* out = reinterpret_cast<char*>(utf32);
+  size_t out_left = sizeof utf32;
+  if (iconv(from_set, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) ||
+      iconv(from_set, nullptr, nullptr, &out, &out_left) == static_cast<size_t>(-1)) {
+    return false;
+  }
+  characters->clear();
+  for (size_t i = 0; i + 4 <= sizeof utf32 - out_left; i += 4) {
+    characters->push_back(utf32[i] | utf32[i + 1] << 8 | utf32[i + 2] << 16 |
+                          static_cast<char32_t>(utf32[i + 3]) << 24);
+  }
+  return in_left == 0;
+}
+
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+bool IsAsciiLetterOrDigit(char32_t c) {
+  return c < 0x80 && std::isalnum(static_cast<int>(c));
+}
+
+// What is wrong with the form of `byte` in the set that `from_set` reads; empty when nothing is.
+std::string FaultOfForm(unsigned char byte, std::string_view form, iconv_t from_set) {
+  if (form.empty()) return "no form";
+  if (form.size() > kMaxGlyphSize) return "longer than kMaxGlyphSize";
+  // As a terminal takes the bytes: each of them, the first too, is no C0 control and no DEL,
+  // and a form of one byte is none of the 8-bit controls either.
+  for (unsigned char part : form) {
+    if (part < 0x20 || part == 0x7F) return "a raw control byte " + std::to_string(part);
+  }
+  const auto first = static_cast<unsigned char>(form[0]);
+  if (form.size() == 1 && first >= 0x80 && first <= 0x9F) return "a lone 8-bit control";
+  // The ASCII table's form (caret notation, '?', the byte itself) is read as ASCII.
+  if (form == TerminalGlyphs().Glyph(byte)) return "";
+  // Any other is a whole character of the set: the glyph, or one that is neither a control nor
+  // a letter or digit standing for another byte.
+  std::u32string characters;
+  if (!ReadBack(from_set, form, &characters)) return "not read back whole";
+  if (characters.size() != 1)
+    return "read back as " + std::to_string(characters.size()) + " characters";
+  const char32_t shown = characters[0];
+  if (shown == Cp437Glyph(byte)) return "";
+  if (IsControl(shown)) return "read back as a control";
+  if (IsAsciiLetterOrDigit(shown)) return "read back as a letter or digit";
+  return "";
+}
+
+// Every character set the C library knows, as the terminal's: no byte of the database reaches the
+// terminal as a control byte, none shows as a letter or digit other than itself, and every form is
+// whole in its set.
+TEST(TerminalCharsetTest, EverySetTheLibraryConvertsShowsEveryByteSafely) {
+  const std::vector<std::string> codesets = ConvertibleCharacterSets();
+  if (codesets.empty()) GTEST_SKIP() << "iconv -l names no character set the C library converts";
+  std::vector<std::string> faults;
+  for (const std::string& codeset : codesets) {
+    TerminalGlyphs glyphs;
+    glyphs.Build(codeset.c_str());
+    const iconv_t from_set = iconv_open("UTF-32LE", codeset.c_str());
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string_view form = glyphs.Glyph(static_cast<unsigned char>(byte));
+      if (const std::string fault = FaultOfForm(static_cast<unsigned char>(byte), form, from_set);
+          !fault.empty()) {
+        faults.push_back(codeset + " byte " + std::to_string(byte) + ": " + fault + " " +
+                         testing::PrintToString(std::string(form)));
+      }
+    }
+    iconv_close(from_set);
+  }
+  std::string first_faults;
+  for (size_t i = 0; i < faults.size() && i < 20; ++i) first_faults += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << codesets.size()
+                              << " sets, the first of them:\n"
+                              << first_faults;
+}
+
+// Exact forms in sets whose converters hold a trap: UTF-7 writes each glyph as a shifted sequence
+// of five bytes or more, too long for the table, and leaves its converter shifted after a glyph
+// that did not fit; SHIFT_JIS writes two-byte forms that begin with a byte from 128 to 159;
+// IBM922 writes the smiling face and its fellows as the control bytes 1 to 31 themselves.
+TEST(TerminalCharsetTest, SetsWithTrapsInTheirConvertersShowTheirOwnForms) {
+  struct Case {
+    const char* codeset;
+    int byte;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"UTF-7", 1, "^A"},
+      {"UTF-7", 2, "^B"},
+      {"UTF-7", 3, "^C"},
+      {"UTF-7", 128, "?"},
+      {"UTF-7", '+', "+-"},
+      {"UTF-7", 'A', "A"},
+      {"SHIFT_JIS", 9, "\x81\x9B"},    // U+25CB, the circle of TAB
+      {"SHIFT_JIS", 20, "\x81\xF7"},   // U+00B6
+      {"SHIFT_JIS", 27, "\x81\xA9"},   // U+2190, the arrow of ESC
+      {"SHIFT_JIS", 155, "\x81\x91"},  // U+00A2
+      {"SHIFT_JIS", 179, "\x84\xA0"},  // U+2502
+      {"SHIFT_JIS", 224, "\x83\xBF"},  // U+03B1
+      {"SHIFT_JIS", 254, "\x81\xA1"},  // U+25A0
+      {"SHIFT_JIS", 1, "^A"},
+      {"SHIFT_JIS", 176, "?"},
+      {"IBM922", 1, "^A"},
+      {"IBM922", 2, "^B"},
+      {"IBM922", 7, "^G"},
+      {"IBM922", 20, "\xB6"},
+      {"IBM922", 128, "\xC7"},
+      {"IBM922", 225, "\xDF"},
+      {"IBM922", 176, "?"},
+  };
+  for (const Case& c : cases) {
+    TerminalGlyphs glyphs;
+    glyphs.Build(c.codeset);
+    EXPECT_EQ(glyphs.Glyph(static_cast<unsigned char>(c.byte)), c.shown)
+        << c.codeset << " byte " << c.byte;
+  }
 }
 
 // GB18030 holds every character of Unicode: each glyph in its own form of two or four bytes.
@@ -41,15 +196,17 @@ TEST(TerminalCharsetTest, Gb18030ShowsEveryGlyphInItsOwnForm) {
       {127, "\x81\x36\xE7\x37"},  // U+2302, the house
       {128, "\x81\x30\x87\x35"},  // U+00C7
       {225, "\x81\x30\x89\x38"},  // U+00DF, the banner's letter
+      {7, "\x81\x36\xA6\x31"},    // U+2022, the bullet of BEL
+      {10, "\x81\x37\x9F\x32"},   // U+25D9, the inverse circle of LF
+      {13, "\x81\x37\xAC\x38"},   // U+266A, the note of CR
       {'A', "A"},
-      {'\r', "\r"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(glyphs.Glyph(static_cast<unsigned char>(c.byte)), c.shown) << "byte " << c.byte;
   }
   // None of them falls back to a single ASCII byte.
   for (int byte = 1; byte < 256; ++byte) {
-    if (KeepsEffect(byte) || (byte >= 0x20 && byte < 0x7F)) continue;
+    if (byte >= 0x20 && byte < 0x7F) continue;
     EXPECT_GE(glyphs.Glyph(static_cast<unsigned char>(byte)).size(), 2u) << "byte " << byte;
   }
 }

@@ -5,18 +5,57 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zavtok {
 namespace {
 
-// The kind of every byte as a terminal takes it: these four keep their effect.
-bool KeepsEffect(int byte) {
-  return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
-}
-
 std::string Shown(const TerminalGlyphs& glyphs, const std::string& bytes) {
   std::string shown;
   for (unsigned char byte : bytes) shown += glyphs.Glyph(byte);
+  return shown;
+}
+
+// The rule of the terminal's stream as it reads: a CR directly followed by an LF is the line end
+// and passes as itself, so does an LF before the first CR, every other byte shows as its glyph,
+// and a CR at the very end waits for what comes after it.
+std::string ShownPlainly(const TerminalGlyphs& glyphs, std::string_view stream) {
+  const size_t first_cr = stream.find('\r');
+  std::string shown;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n') {
+      shown += "\r\n";
+      ++i;
+    } else if (stream[i] == '\n' && i < first_cr) {
+      shown += "\n";
+    } else if (stream[i] != '\r' || i + 1 < stream.size()) {
+      shown += glyphs.Glyph(static_cast<unsigned char>(stream[i]));
+    }
+  }
+  return shown;
+}
+
+// The stream given to Translate in the pieces that `cuts` (ascending offsets) mark, each piece
+// through an output of `capacity` bytes.
+std::string Translated(TerminalGlyphs& glyphs, std::string_view stream,
+                       const std::vector<size_t>& cuts, size_t capacity) {
+  std::string shown;
+  size_t begin = 0;
+  for (size_t piece = 0; piece <= cuts.size(); ++piece) {
+    const size_t end = piece < cuts.size() ? cuts[piece] : stream.size();
+    const auto* data = reinterpret_cast<const unsigned char*>(stream.data());
+    while (begin < end) {
+      unsigned char out[64];
+      size_t taken = 0;
+      const size_t length = glyphs.Translate(data + begin, end - begin, out, capacity, &taken);
+      EXPECT_GT(taken, 0u);
+      EXPECT_LE(length, capacity);
+      if (taken == 0) return shown + "(no progress)";
+      shown.append(reinterpret_cast<const char*>(out), length);
+      begin += taken;
+    }
+  }
   return shown;
 }
 
@@ -28,8 +67,8 @@ TEST(TerminalGlyphsTest, Utf8ShowsTheScreenGlyphs) {
     std::string shown;
   };
   const Case cases[] = {
-      {0, " "},        {1, "\u263A"},   {7, "\a"},       {8, "\b"},       {9, "\u25CB"},
-      {10, "\n"},      {13, "\r"},      {26, "\u2192"},  {27, "\u2190"},  {31, "\u25BC"},
+      {0, " "},        {1, "\u263A"},   {7, "\u2022"},   {8, "\u25D8"},   {9, "\u25CB"},
+      {10, "\u25D9"},  {13, "\u266A"},  {26, "\u2192"},  {27, "\u2190"},  {31, "\u25BC"},
       {' ', " "},      {'A', "A"},      {'~', "~"},      {127, "\u2302"}, {128, "\u00C7"},
       {155, "\u00A2"}, {176, "\u2591"}, {205, "\u2550"}, {225, "\u00DF"}, {254, "\u25A0"},
       {255, "\u00A0"},
@@ -72,12 +111,13 @@ TEST(TerminalGlyphsTest, SetsWithoutTheGlyphShowCaretsAndQuestionMarks) {
   };
   const Case cases[] = {
       {"ISO-8859-1", "\xE1\x09\x15\x14\xB0\x82\xFF\x7F", "\xDF^I\xA7\xB6?\xE9\xA0^?"},
-      {"ANSI_X3.4-1968", std::string("\xE1\x09\x1B\x00\x82\xC9\xCD\x7F\x18\x1F\x01", 11),
-       "?^I^[ ???^?^X^_^A"},
+      {"ANSI_X3.4-1968",
+       std::string("\xE1\x09\x1B\x00\x82\xC9\xCD\x7F\x18\x1F\x01\x07\x08\x0A\x0D", 15),
+       "?^I^[ ???^?^X^_^A^G^H^J^M"},
       {"NO-SUCH-CHARACTER-SET",
        "\xE1\x09\x1B"
        "AZ09~\r\n",
-       "?^I^[AZ09~\r\n"},
+       "?^I^[AZ09~^M^J"},
   };
   for (const Case& c : cases) {
     TerminalGlyphs glyphs;
@@ -86,9 +126,9 @@ TEST(TerminalGlyphsTest, SetsWithoutTheGlyphShowCaretsAndQuestionMarks) {
   }
 }
 
-// Whatever the character set, no byte but the four that keep their effect reaches the terminal
-// as a control: no C0 byte, no DEL, no lone 8-bit control, no shift sequence of a stateful set.
-// Nor does any byte show as a letter or digit other than itself.
+// Whatever the character set, no byte reaches the terminal as a control: no C0 byte, no DEL, no
+// lone 8-bit control, no shift sequence of a stateful set. Nor does any byte show as a letter or
+// digit other than itself.
 TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
   for (const char* codeset : {"UTF-8", "ISO-8859-1", "ISO-8859-5", "CP1252", "KOI8-R", "GB18030",
                               "EUC-JP", "ISO-2022-JP", "UTF-16", "ANSI_X3.4-1968", ""}) {
@@ -96,10 +136,6 @@ TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
     glyphs.Build(codeset);
     for (int byte = 0; byte < 256; ++byte) {
       const std::string_view glyph = glyphs.Glyph(static_cast<unsigned char>(byte));
-      if (KeepsEffect(byte)) {
-        EXPECT_EQ(glyph, std::string(1, static_cast<char>(byte)));
-        continue;
-      }
       ASSERT_FALSE(glyph.empty()) << codeset << " byte " << byte;
       ASSERT_LE(glyph.size(), kMaxGlyphSize);
       for (unsigned char shown : glyph) {
@@ -114,27 +150,68 @@ TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
   }
 }
 
-// Shown in pieces into a small buffer, every byte comes out once and in order.
-TEST(TerminalGlyphsTest, TranslationInPiecesEqualsTheWhole) {
-  TerminalGlyphs glyphs;
-  glyphs.Build("UTF-8");
-  std::string all;
-  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
-  const std::string expected = Shown(glyphs, all);
-  const auto* data = reinterpret_cast<const unsigned char*>(all.data());
-  for (size_t capacity = kMaxGlyphSize; capacity <= 16; ++capacity) {
-    std::string shown;
-    size_t done = 0;
-    while (done < all.size()) {
-      unsigned char out[16];
-      size_t taken = 0;
-      const size_t length = glyphs.Translate(data + done, all.size() - done, out, capacity, &taken);
-      ASSERT_GT(taken, 0u);
-      ASSERT_LE(length, capacity);
-      shown.append(reinterpret_cast<const char*>(out), length);
-      done += taken;
+// Once the report's banner line has shown, only the line end passes as itself: an LF, BEL or BS
+// of a database line (which never holds a CR) shows as its glyph, so an echo cannot start a line
+// of its own, move back over the label before it or ring. A CR waits for its LF across the end of
+// a write, and a CR without one shows as its glyph. Before the first CR, as in the answer to
+// --help, an LF ends a line as itself. Each stream is also given in two pieces cut at every offset.
+TEST(TerminalGlyphsTest, OnlyTheLineEndReachesTheTerminalAsItself) {
+  TerminalGlyphs fresh;
+  fresh.Build("UTF-8");
+  TerminalGlyphs after_banner = fresh;
+  EXPECT_EQ(Translated(after_banner, "ZAVTOK Version 0.02\xE1\r\n", {}, kMaxShownPerByte),
+            "ZAVTOK Version 0.02\u00DF\r\n");
+  struct Case {
+    const TerminalGlyphs* start;
+    std::string_view stream;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {&after_banner, "Unknown line   : x\nVENDOR 1001 duplicated\r\n",
+       "Unknown line   : x\u25D9VENDOR 1001 duplicated\r\n"},
+      {&after_banner, "Label : \b\b\b\b\b\bSpoof\a\r\n",
+       "Label : \u25D8\u25D8\u25D8\u25D8\u25D8\u25D8Spoof\u2022\r\n"},
+      {&after_banner, "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+      {&after_banner, "\r\n\n", "\r\n\u25D9"},
+      {&after_banner, "\n\r\n", "\u25D9\r\n"},
+      {&after_banner, "\n\r", "\u25D9"},
+      {&after_banner, "\r\r\n", "\u266A\r\n"},
+      {&after_banner, "\rx\r\r", "\u266Ax\u266A"},
+      {&after_banner, "\r\a", "\u266A\u2022"},
+      {&fresh, "Usage: zavtok\n\n  -n\a\n", "Usage: zavtok\n\n  -n\u2022\n"},
+      {&fresh, "a\nb\r\nc\nd", "a\nb\r\nc\u25D9d"},
+      {&fresh, "a\rb\nc", "a\u266Ab\u25D9c"},
+  };
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut <= c.stream.size(); ++cut) {
+      TerminalGlyphs glyphs = *c.start;
+      EXPECT_EQ(Translated(glyphs, c.stream, {cut}, kMaxShownPerByte), c.shown)
+          << "cut at " << cut << " of " << testing::PrintToString(std::string(c.stream));
     }
-    EXPECT_EQ(shown, expected) << "capacity " << capacity;
+  }
+}
+
+// Translate against the plain rule over the stream of every byte, with line ends, lone CRs and
+// LFs among them: in pieces of every small size, into outputs of every size from the least that
+// makes progress, in a set of two-byte glyphs and in UTF-8, every byte comes out once and in order.
+TEST(TerminalGlyphsTest, TranslationInPiecesFollowsThePlainRule) {
+  std::string stream;
+  for (int byte = 0; byte < 256; ++byte) stream.push_back(static_cast<char>(byte));
+  stream += "\r\n\r\r\n\n\n\r\r\rx\r\n\r";
+  for (int byte = 255; byte >= 0; --byte) stream.push_back(static_cast<char>(byte));
+  for (const char* codeset : {"UTF-8", "GB18030"}) {
+    TerminalGlyphs reference;
+    reference.Build(codeset);
+    const std::string expected = ShownPlainly(reference, stream);
+    for (size_t piece = 1; piece <= 7; ++piece) {
+      std::vector<size_t> cuts;
+      for (size_t at = piece; at < stream.size(); at += piece) cuts.push_back(at);
+      for (size_t capacity = kMaxShownPerByte; capacity <= 20; ++capacity) {
+        TerminalGlyphs glyphs = reference;
+        EXPECT_EQ(Translated(glyphs, stream, cuts, capacity), expected)
+            << codeset << ", pieces of " << piece << ", capacity " << capacity;
+      }
+    }
   }
 }
 
