@@ -1,6 +1,7 @@
 #include "textio/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -17,13 +18,30 @@ constexpr unsigned char kCtrlZ = 26;
 // The longest start of a line kept in front of the next block: a whole line and its CR.
 constexpr size_t kLongestKept = kLineLimit + 1;
 
-// The LF bytes of data[0, size) that do not directly follow a CR; `after_cr` tells whether the
-// byte before data[0] was one.
-int64_t CountStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
+// The LF bytes of data[0, size) that do not directly follow a CR, and the index of the first;
+// `after_cr` tells whether the byte before data[0] was one.
+struct StrayLfs {
   int64_t count = 0;
+  size_t first = 0;
+};
+
+StrayLfs FindStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
+  StrayLfs found;
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == kLf && !after_cr) ++count;
+    if (data[i] == kLf && !after_cr && found.count++ == 0) found.first = i;
     after_cr = data[i] == kCr;
+  }
+  return found;
+}
+
+// The set bits of bits[from, to), counting bit i of word i / 64 as bit i.
+int64_t CountBits(const uint64_t* bits, size_t from, size_t to) {
+  int64_t count = 0;
+  for (size_t word = from / 64; word * 64 < to; ++word) {
+    uint64_t in_range = bits[word];
+    if (word == from / 64) in_range &= ~uint64_t{0} << (from % 64);
+    if (word == to / 64) in_range &= (uint64_t{1} << (to % 64)) - 1;
+    count += std::popcount(in_range);
   }
   return count;
 }
@@ -55,6 +73,8 @@ void LineReader::Open(const char* name) {
   cr_bits_[0] = 1;
   text_ended_ = false;
   line_number_ = 0;
+  in_line_ = false;
+  bytes_read_ = 0;
   notes_ = TextNotes();
   text_bytes_ = 0;
   bom_so_far_ = true;
@@ -103,6 +123,7 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
     count = 0;
   }
   fill_ = keep + count;
+  bytes_read_ += static_cast<int64_t>(count);
   if (path_ == ReaderPath::kFast) {
     ScanBlock(keep);
   } else {
@@ -128,8 +149,9 @@ void LineReader::ScanBlock(size_t fresh) {
   if (ctrl_z) [[unlikely]] {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
     if (const void* at = std::memchr(block_.get() + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
-      fill_ = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_.get());
-      text_ended_ = true;
+      const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_.get());
+      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z));
+      fill_ = z;
       const size_t word = fill_ / 64;
       cr_bits_[word] =
           (cr_bits_[word] & ((uint64_t{1} << (fill_ % 64)) - 1)) | (uint64_t{1} << (fill_ % 64));
@@ -137,21 +159,41 @@ void LineReader::ScanBlock(size_t fresh) {
   }
   CountByteOrderMark(fresh);
   if (stray) [[unlikely]] {
-    notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
+    const StrayLfs strays = FindStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
+    if (strays.count > 0 && notes_.stray_line_feeds == 0) {
+      notes_.first_stray_line =
+          LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, fresh + strays.first);
+    }
+    notes_.stray_line_feeds += strays.count;
   }
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
 }
 
 void LineReader::ScanBlockBytewise(size_t fresh) {
+  // The line of each byte is that of the first fresh byte and one more for each CR before it.
+  int64_t line = LineOfFreshBytes();
+  bool after_cr = after_cr_;
   for (size_t i = fresh; i < fill_; ++i) {
-    if (block_[i] == kCtrlZ) {
+    const unsigned char byte = block_[i];
+    if (byte == kCtrlZ) {
+      NoteCtrlZ(i, line);
       fill_ = i;
-      text_ended_ = true;
+      break;
     }
+    if (byte == kLf && !after_cr && notes_.stray_line_feeds++ == 0) notes_.first_stray_line = line;
+    if (byte == kCr) ++line;
+    after_cr = byte == kCr;
   }
   CountByteOrderMark(fresh);
-  notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
+}
+
+void LineReader::NoteCtrlZ(size_t at, int64_t line) {
+  text_ended_ = true;
+  notes_.ctrl_z = true;
+  notes_.ctrl_z_line = line;
+  notes_.ctrl_z_offset = bytes_read_ - static_cast<int64_t>(fill_ - at);
+  notes_.bytes_after_ctrl_z = at + 1 < fill_;
 }
 
 void LineReader::CountByteOrderMark(size_t fresh) {
@@ -179,6 +221,7 @@ void LineReader::NoteLongLine() {
 
 std::string_view LineReader::NextLineAtBlockEnd() {
   ++line_number_;
+  in_line_ = true;
   // Whenever more is read, the bytes kept of the line move to the block's front: `start` is then 0.
   size_t start = position_;
   size_t cr = NextCr(start);
@@ -202,6 +245,8 @@ std::string_view LineReader::NextLineAtBlockEnd() {
     }
   }
   position_ = cr;
+  // Ended by its CR or by the end of the data: what is read next begins a line of its own.
+  in_line_ = false;
   if (cr < fill_) {
     // Past the CR, and past an LF right after it, which may open the next block.
     position_ = cr + 1;
@@ -222,6 +267,7 @@ void LineReader::ReadLine(LineText& line) {
   line.length = 0;
   if (!Available()) return;
   ++line_number_;
+  in_line_ = true;
   // The line's bytes, up to its CR or the end of the data, at most the limit. Once the data has
   // ended, nothing more is asked of it for this line.
   bool more = true;
@@ -235,6 +281,7 @@ void LineReader::ReadLine(LineText& line) {
     cut = true;
   }
   if (cut) NoteLongLine();
+  in_line_ = false;
   // At the CR: past it, and past an LF right after it, which may open the next block.
   if (more) {
     ++position_;

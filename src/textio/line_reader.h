@@ -32,9 +32,19 @@ struct TextNotes {
   bool byte_order_mark = false;
   // LF bytes of the text not directly after a CR: lines that ran together.
   int64_t stray_line_feeds = 0;
+  // The number of the line that holds the first of them; 0 when there is none.
+  int64_t first_stray_line = 0;
   // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
   int64_t long_lines = 0;
   int64_t first_long_line = 0;
+  // A Ctrl-Z ended the text; the fields below tell of it only then.
+  bool ctrl_z = false;
+  // The number of the line the Ctrl-Z stands in: the line it cuts, or the line it would begin.
+  int64_t ctrl_z_line = 0;
+  // The Ctrl-Z's offset from the start of the file: file size - offset - 1 bytes follow it.
+  int64_t ctrl_z_offset = 0;
+  // Whether a byte came after the Ctrl-Z in what was read (for a handle of unknown size).
+  bool bytes_after_ctrl_z = false;
 };
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
@@ -158,6 +168,10 @@ class LineReader {
   void ScanBlockBytewise(size_t fresh);
   // The notes of the bytes from `fresh` on that both scans count alike.
   void CountByteOrderMark(size_t fresh);
+  // The number of the line that block_[fresh], just read, stands in.
+  int64_t LineOfFreshBytes() const { return line_number_ + (in_line_ ? 0 : 1); }
+  // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`.
+  void NoteCtrlZ(size_t at, int64_t line);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
     // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
@@ -198,6 +212,11 @@ class LineReader {
   // A Ctrl-Z has been met: the block ends before it and no further block is read.
   bool text_ended_ = false;
   int64_t line_number_ = 0;
+  // A line has been begun and its end not yet passed: the bytes read next continue it. Every CR
+  // read before is then passed, so that the line of a fresh byte follows from line_number_.
+  bool in_line_ = false;
+  // The bytes the reads have handed over so far.
+  int64_t bytes_read_ = 0;
   TextNotes notes_;
   // The bytes of the text read so far, whether they began as a byte order mark, and whether the
   // last of them was a CR (an LF opening the next block follows it directly).

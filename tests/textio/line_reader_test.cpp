@@ -69,9 +69,71 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
       EXPECT_EQ(platform_.open_handles, 0);
       EXPECT_EQ(platform_.reads, plain_reads) << "block size " << block_size;
       EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
+      EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
+      EXPECT_EQ(notes_.ctrl_z_line, plain_notes.ctrl_z_line);
+      EXPECT_EQ(notes_.ctrl_z_offset, plain_notes.ctrl_z_offset);
+      EXPECT_EQ(notes_.bytes_after_ctrl_z, plain_notes.bytes_after_ctrl_z);
       EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
       EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
       EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
+    }
+  }
+}
+
+// Where the notes point: the line of a byte is one more than the CRs before it (a line cut at the
+// limit is still one line), and a Ctrl-Z's offset counts every byte before it.
+TEST_F(LineReaderTest, NotesNameTheLineOfTheFirstStrayLineFeedAndOfTheCtrlZ) {
+  struct Case {
+    std::string bytes;
+    int64_t stray_line_feeds;
+    int64_t first_stray_line;
+    int64_t ctrl_z_line;  // 0: no Ctrl-Z ends the text
+    int64_t ctrl_z_offset;
+  };
+  std::string hundred_lines;
+  for (int i = 0; i < 100; ++i) hundred_lines += "V\t0001\tx\r\n";
+  const Case cases[] = {
+      {"", 0, 0, 0, 0},
+      {"\n", 1, 1, 0, 0},
+      {"A\nB\r\n", 1, 1, 0, 0},
+      {"A\r\nB\nC\n", 2, 2, 0, 0},
+      {"A\rB\r\r\nC\n", 1, 4, 0, 0},
+      {"A\r\n\nB", 1, 2, 0, 0},
+      {Repeat('x', 300) + "\n\r\nB\n", 2, 1, 0, 0},
+      {Repeat('x', 256) + "\r\n" + Repeat('y', 300) + "\r\n\n", 1, 3, 0, 0},
+      {hundred_lines + "\n", 1, 101, 0, 0},
+      {hundred_lines + "D\t0001\n", 1, 101, 0, 0},
+      {"\x1A", 0, 0, 1, 0},
+      {"A\r\n\x1A", 0, 0, 2, 3},
+      {"AB\x1A"
+       "C\r\n",
+       0, 0, 1, 2},
+      {"A\rB\rC\r\x1A\n", 0, 0, 4, 6},
+      {"A\n\x1A", 1, 1, 1, 2},
+      {"A\x1A\n\n", 0, 0, 1, 1},
+      {Repeat('x', 280) + "\x1A\r\nB\r\n", 0, 0, 1, 280},
+      {Repeat('x', 300) + "\r\n\x1A", 0, 0, 2, 302},
+      {hundred_lines + "\x1A" + hundred_lines, 0, 0, 101, 1000},
+      {hundred_lines + "\n\x1A\n", 1, 101, 101, 1001},
+  };
+  for (const size_t block_size : kBlockSizes) {
+    for (const ReaderPath path : kPaths) {
+      for (const Case& c : cases) {
+        platform_ = MemoryPlatform();
+        ReadAll(c.bytes, block_size, path);
+        SCOPED_TRACE(testing::Message()
+                     << (path == ReaderPath::kFast ? "fast" : "plain") << ", block size "
+                     << block_size << ", file of " << c.bytes.size() << " bytes");
+        EXPECT_EQ(notes_.stray_line_feeds, c.stray_line_feeds);
+        EXPECT_EQ(notes_.first_stray_line, c.first_stray_line);
+        EXPECT_EQ(notes_.ctrl_z, c.ctrl_z_line != 0);
+        EXPECT_EQ(notes_.ctrl_z_line, c.ctrl_z_line);
+        EXPECT_EQ(notes_.ctrl_z_offset, c.ctrl_z_offset);
+        // Each read takes one block: a byte after the Ctrl-Z is seen when it is in the same one.
+        const size_t after = static_cast<size_t>(c.ctrl_z_offset) + 1;
+        EXPECT_EQ(notes_.bytes_after_ctrl_z,
+                  c.ctrl_z_line != 0 && after < c.bytes.size() && after % block_size != 0);
+      }
     }
   }
 }
