@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "textio/byte_scan.h"
 
@@ -52,7 +54,14 @@ size_t RoundUp(size_t size, size_t unit) {
 
 }  // namespace
 
-LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path)
+uint64_t* NewZeroedWords(size_t count) {
+  // More than an object can hold is memory that cannot be had.
+  if (count > PTRDIFF_MAX / sizeof(uint64_t)) return nullptr;
+  return new (std::nothrow) uint64_t[count]();
+}
+
+LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path,
+                       WordSource words)
     : platform_(platform),
       state_(state),
       path_(path),
@@ -60,14 +69,21 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, R
       // The window scan reads whole windows, a line's readers kLineSlack bytes from its start.
       capacity_(RoundUp(kLongestKept + block_size, kScanWindow) + kScanWindow + kLineSlack),
       // Zeroed, so that the slack past the data never holds an undefined byte.
-      block_(new unsigned char[capacity_]()),
+      block_words_(words((capacity_ + sizeof(uint64_t) - 1) / sizeof(uint64_t))),
+      block_(reinterpret_cast<unsigned char*>(block_words_.get())),
       // One word more than the block has: NextCr looks at two words at once.
-      cr_bits_(new uint64_t[capacity_ / 64 + 2]()) {
-  cr_bits_[0] = 1;
+      cr_bits_(words(capacity_ / 64 + 2)) {
+  if (cr_bits_ != nullptr) cr_bits_[0] = 1;
 }
 
 void LineReader::Open(const char* name) {
   name_ = name;
+  if (block_ == nullptr || cr_bits_ == nullptr) {
+    // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
+    state_.SetPendingIoError(name_, ENOMEM);
+    reading_ = false;
+    return;
+  }
   position_ = 0;
   fill_ = 0;
   cr_bits_[0] = 1;
@@ -110,15 +126,14 @@ int64_t LineReader::QueryFileSize() {
 }
 
 bool LineReader::ReadMore(size_t keep_from, size_t keep) {
-  std::memmove(block_.get(), block_.get() + keep_from, keep);
+  std::memmove(block_, block_ + keep_from, keep);
   position_ = 0;
   fill_ = keep;
   // A request to terminate takes effect at the next read, which then sees the end of the data.
   size_t count = 0;
   if (platform_.TerminateRequested()) {
     state_.SetInterrupted();
-  } else if (int error = platform_.Read(handle_, block_.get() + keep, block_size_, &count);
-             error != 0) {
+  } else if (int error = platform_.Read(handle_, block_ + keep, block_size_, &count); error != 0) {
     state_.SetPendingIoError(name_, error);
     count = 0;
   }
@@ -137,10 +152,10 @@ void LineReader::ScanBlock(size_t fresh) {
   // stray LF bytes only noticed, as a clean database has none. An LF counts as stray here unless
   // the byte before it in the block is a CR; the count below settles it.
   const size_t whole = fill_ / kScanWindow;
-  const WindowsSeen seen = ScanWindows(block_.get(), whole, cr_bits_.get());
+  const WindowsSeen seen = ScanWindows(block_, whole, cr_bits_.get());
   // The window that holds the block's end, its bits past the end cleared, and the mark at fill_.
   const uint64_t inside = (uint64_t{1} << (fill_ % kScanWindow)) - 1;
-  const WindowBits bits = ScanWindow(block_.get() + whole * kScanWindow);
+  const WindowBits bits = ScanWindow(block_ + whole * kScanWindow);
   const uint64_t cr_before = whole > 0 ? cr_bits_[whole - 1] >> 63 : 0;
   cr_bits_[whole] = (bits.cr & inside) | (inside + 1);
   const bool ctrl_z = seen.ctrl_z || (bits.ctrl_z & inside) != 0;
@@ -148,8 +163,8 @@ void LineReader::ScanBlock(size_t fresh) {
 
   if (ctrl_z) [[unlikely]] {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
-    if (const void* at = std::memchr(block_.get() + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
-      const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_.get());
+    if (const void* at = std::memchr(block_ + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
+      const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_);
       NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z));
       fill_ = z;
       const size_t word = fill_ / 64;
@@ -159,7 +174,7 @@ void LineReader::ScanBlock(size_t fresh) {
   }
   CountByteOrderMark(fresh);
   if (stray) [[unlikely]] {
-    const StrayLfs strays = FindStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
+    const StrayLfs strays = FindStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
     if (strays.count > 0 && notes_.stray_line_feeds == 0) {
       notes_.first_stray_line =
           LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, fresh + strays.first);
@@ -260,7 +275,7 @@ std::string_view LineReader::NextLineAtBlockEnd() {
     }
     if (position_ < fill_ && block_[position_] == kLf) ++position_;
   }
-  return {reinterpret_cast<const char*>(block_.get()) + start, length};
+  return {reinterpret_cast<const char*>(block_) + start, length};
 }
 
 void LineReader::ReadLine(LineText& line) {

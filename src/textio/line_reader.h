@@ -47,6 +47,13 @@ struct TextNotes {
   bool bytes_after_ctrl_z = false;
 };
 
+// Gives `count` zeroed words, or nullptr when memory is short; what it gives is freed with
+// delete[]. The reader's buffers come from one, so that a test can refuse them.
+using WordSource = uint64_t* (*)(size_t count);
+
+// The reader's own WordSource: the words from operator new, without throwing.
+uint64_t* NewZeroedWords(size_t count);
+
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
   char bytes[kLineLimit];
@@ -64,9 +71,10 @@ enum class ReaderPath { kFast, kPlain };
 // failures.
 class LineReader {
  public:
-  // `block_size` must be at least 1; it never shows in the lines delivered.
+  // `block_size` must be at least 1; it never shows in the lines delivered. When `words` cannot
+  // give the buffers, Open fails with ENOMEM.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
-             ReaderPath path = ReaderPath::kFast);
+             ReaderPath path = ReaderPath::kFast, WordSource words = NewZeroedWords);
 
   // Opens the named existing file for reading, even when the run is already halted. When no
   // entry of the current directory has that name, the one entry whose name equals it ignoring
@@ -99,7 +107,7 @@ class LineReader {
     const size_t cr = NextCr(position_);
     // Nearly every line ends in the block, with the byte after its CR there too.
     if (cr + 1 < fill_ && cr - position_ <= kLineLimit) [[likely]] {
-      const char* start = reinterpret_cast<const char*>(block_.get()) + position_;
+      const char* start = reinterpret_cast<const char*>(block_) + position_;
       const size_t length = cr - position_;
       position_ = cr + 1 + (block_[cr + 1] == kLf ? 1 : 0);
       ++line_number_;
@@ -114,7 +122,7 @@ class LineReader {
   // so that `handle` may ask for it. Call only when AtEnd has just answered false.
   template <typename Handle>
   void EachLineInBlock(Handle&& handle) {
-    const unsigned char* const block = block_.get();
+    const unsigned char* const block = block_;
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
@@ -204,7 +212,8 @@ class LineReader {
   size_t block_size_;
   // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
   size_t capacity_;
-  std::unique_ptr<unsigned char[]> block_;
+  std::unique_ptr<uint64_t[]> block_words_;
+  unsigned char* const block_;
   // One bit per byte of the block, set where a CR stands, and at fill_.
   std::unique_ptr<uint64_t[]> cr_bits_;
   size_t position_ = 0;

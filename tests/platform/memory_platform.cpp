@@ -64,7 +64,7 @@ const char* MemoryPlatform::ErrorText(int error) {
       {EACCES, "EACCES"}, {EBADF, "EBADF"},   {EINTR, "EINTR"},     {EIO, "EIO"},
       {EISDIR, "EISDIR"}, {ELOOP, "ELOOP"},   {EMFILE, "EMFILE"},   {ENFILE, "ENFILE"},
       {ENOENT, "ENOENT"}, {ENOSPC, "ENOSPC"}, {ENOTDIR, "ENOTDIR"}, {ENXIO, "ENXIO"},
-      {EPERM, "EPERM"},   {EPIPE, "EPIPE"},
+      {EPERM, "EPERM"},   {EPIPE, "EPIPE"},   {ENOMEM, "ENOMEM"},
   };
   for (const Name& name : kNames) {
     if (name.error == error) return name.text;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_platform.h"
+#include "textio/console_channel.h"
 #include "textio/dos_text_cases.h"
 
 namespace zavtok {
@@ -231,6 +232,35 @@ TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
     EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
     EXPECT_TRUE(state_.interrupted());
     EXPECT_FALSE(state_.HasPendingIoError());
+  }
+}
+
+// Memory that cannot be had is a failure like any other: named at the end of the run with status
+// 1, nothing read, nothing left open.
+TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
+  // The block takes some 8,000 words and its CR bits some 1,000: each refused alone, then both.
+  const WordSource refusals[] = {
+      [](size_t count) { return count > 4096 ? nullptr : NewZeroedWords(count); },
+      [](size_t count) { return count < 4096 ? nullptr : NewZeroedWords(count); },
+      [](size_t) -> uint64_t* { return nullptr; },
+  };
+  for (const ReaderPath path : kPaths) {
+    for (const WordSource refusal : refusals) {
+      MemoryPlatform platform;
+      platform.files["QUARVEL.TXT"] = "V\t0001\tv\r\n";
+      RunState state;
+      ConsoleChannel channel(platform, state);
+      LineReader reader(platform, state, kReadBlockSize, path, refusal);
+      channel.Start();
+      reader.Open("QUARVEL.TXT");
+      EXPECT_EQ(reader.QueryFileSize(), 0);
+      EXPECT_TRUE(reader.AtEnd());
+      reader.Close();
+      EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
+      EXPECT_EQ(platform.errors, "zavtok: QUARVEL.TXT: ENOMEM\n");
+      EXPECT_EQ(platform.reads, 0);
+      EXPECT_EQ(platform.open_handles, 0);
+    }
   }
 }
 
