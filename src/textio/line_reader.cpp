@@ -17,6 +17,9 @@ constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kCtrlZ = 26;
 
+// How a failure to list the directory the database is looked up in names it.
+constexpr char kCurrentDirectory[] = ".";
+
 // The longest start of a line kept in front of the next block: a whole line and its CR.
 constexpr size_t kLongestKept = kLineLimit + 1;
 
@@ -102,6 +105,11 @@ void LineReader::Open(const char* name) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
       error = platform_.OpenForReading(name_, &handle_);
+    } else if (lookup_.listing_error() != 0) {
+      // The name may be there in another letter case: what failed is the listing.
+      state_.SetPendingIoError(kCurrentDirectory, lookup_.listing_error());
+      reading_ = false;
+      return;
     } else {
       detail = lookup_.note();
     }

@@ -78,8 +78,9 @@ class LineReader {
 
   // Opens the named existing file for reading, even when the run is already halted. When no
   // entry of the current directory has that name, the one entry whose name equals it ignoring
-  // ASCII case is opened instead, as DOS would. A failure is recorded in `state` and leaves the
-  // reader closed. `name` must outlive the reader.
+  // ASCII case is opened instead, as DOS would; a directory that cannot be listed then fails the
+  // open under the name ".". A failure is recorded in `state` and leaves the reader closed.
+  // `name` must outlive the reader.
   void Open(const char* name);
 
   // The name of the file opened (or that failed to open): the one given to Open, or the entry

@@ -49,6 +49,7 @@ struct Case {
   std::string opened;  // the reader's name
   int error;
   std::string detail;
+  std::string subject = opened;  // what the failure names
 };
 
 TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
@@ -91,8 +92,11 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
       {{}, {{"quarvel.txt", ENOENT}}, 0, "quarvel.txt", ENOENT, ""},
       // The name as written is there, as a link to nothing: its own failure stands.
       {{"quarvel.txt"}, {{"QUARVEL.TXT", ENOENT}}, 0, "QUARVEL.TXT", ENOENT, ""},
-      // A directory that cannot be listed gives no other name.
-      {{"quarvel.txt"}, {}, EACCES, "QUARVEL.TXT", ENOENT, ""},
+      // A directory that cannot be listed gives no other name, and its own failure is the one
+      // named: the file may well be there.
+      {{"quarvel.txt"}, {}, EACCES, "QUARVEL.TXT", EACCES, "", "."},
+      {{}, {}, EIO, "QUARVEL.TXT", EIO, "", "."},
+      {{"quarvel.txt", "Quarvel.txt"}, {}, EMFILE, "QUARVEL.TXT", EMFILE, "", "."},
       {{"QUARVEL.TXT"}, {}, EACCES, "QUARVEL.TXT", 0, ""},
   };
   for (const Case& c : cases) {
@@ -111,7 +115,7 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
     EXPECT_EQ(reader.name(), c.opened);
     EXPECT_EQ(state.pending_error(), c.error);
     if (c.error != 0) {
-      EXPECT_EQ(state.pending_subject(), c.opened);
+      EXPECT_EQ(state.pending_subject(), c.subject);
       EXPECT_EQ(state.pending_detail(), c.detail);
       EXPECT_EQ(platform.open_handles, 0);
       continue;
@@ -130,6 +134,7 @@ TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
     const char* name;
     std::vector<std::string> files;
     std::string errors;
+    int list_error = 0;
   };
   const Message messages[] = {
       {"QUARVEL.TXT",
@@ -140,10 +145,12 @@ TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
       {"\x1B[2JA",
        {"\x1B[2jA", "\x1B[2Ja"},
        "zavtok: ?[2JA: ENOENT (?[2Ja and ?[2jA differ from it only in letter case)\n"},
+      {"QUARVEL.TXT", {"quarvel.txt"}, "zavtok: .: EACCES\n", EACCES},
   };
   for (const Message& m : messages) {
     MemoryPlatform platform;
     for (const std::string& file : m.files) platform.files[file] = "";
+    platform.list_error = m.list_error;
     RunState state;
     ConsoleChannel channel(platform, state);
     LineReader reader(platform, state);
