@@ -48,9 +48,9 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i b
 // scan is a third of a clean run's work.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count,
                                                             uint64_t* cr_bits) {
-  const __m256i cr = _mm256_set1_epi8(13);
-  const __m256i lf = _mm256_set1_epi8(10);
-  const __m256i ctrl_z = _mm256_set1_epi8(26);
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
   __m256i any_ctrl_z = _mm256_setzero_si256();
   Noticed noticed;
   for (size_t w = 0; w < count; ++w) {

@@ -13,10 +13,6 @@ namespace zavtok {
 
 namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCtrlZ = 26;
-
 // How a failure to list the directory the database is looked up in names it.
 constexpr char kCurrentDirectory[] = ".";
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "textio/byte_scan.h"
 #include "textio/name_lookup.h"
 #include "textio/run_state.h"
 
@@ -127,9 +128,7 @@ class LineReader {
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
-    // Where the next CR is looked for: the line's start, or the LF before it. The search from
-    // one CR to the next so does not wait for the load of the byte after the CR, which is on the
-    // path from one line to the next that nothing else overlaps.
+    // Where the next CR is looked for: from the CR on, without waiting for the byte after it.
     size_t from = position;
     int64_t number = line_number_;
     for (;;) {
@@ -162,9 +161,6 @@ class LineReader {
   const TextNotes& notes() const { return notes_; }
 
  private:
-  static constexpr unsigned char kCr = 13;
-  static constexpr unsigned char kLf = 10;
-
   // True when an unconsumed byte is in the block, reading the next block when it is used up.
   bool Available();
   // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
@@ -183,9 +179,7 @@ class LineReader {
   void NoteCtrlZ(size_t at, int64_t line);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
-    // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
-    // its CR is found without a branch on where the word ends, which lines cross at random. As
-    // one 128-bit shift the compiler makes it a single double-word shift (SHRD).
+    // The 64 bits from `from` on, from two words at once: no branch on where a word ends.
     const size_t word = from / 64;
     __extension__ using Pair = unsigned __int128;
     const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
