@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/memory_platform.h"
@@ -16,24 +17,63 @@ namespace {
 const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
 const ReaderPath kPaths[] = {ReaderPath::kFast, ReaderPath::kPlain};
 
-// A file given as bytes, read to its end the way the run reads it: AtEnd, then NextLine or
-// ReadLine, with whatever fault switches the test set on platform_.
+// How the lines of a file are taken: one by one the plain way or the fast way, or as the run
+// takes them, each block's lines in one walk and the line at its end by NextLine. The last walk
+// stops after every third line, as the run's stops when a line halts it.
+enum class Walk { kReadLine, kNextLine, kBlockThenNextLine, kBlockStoppingThenNextLine };
+const Walk kWalks[] = {Walk::kReadLine, Walk::kNextLine, Walk::kBlockThenNextLine,
+                       Walk::kBlockStoppingThenNextLine};
+
+const char* NameOf(Walk walk) {
+  switch (walk) {
+    case Walk::kReadLine:
+      return "ReadLine";
+    case Walk::kNextLine:
+      return "NextLine";
+    case Walk::kBlockThenNextLine:
+      return "EachLineInBlock, NextLine";
+    case Walk::kBlockStoppingThenNextLine:
+      return "EachLineInBlock stopping, NextLine";
+  }
+  return "";
+}
+
+// A file given as bytes, read to its end the way the run reads it: AtEnd, then the walk's calls,
+// with whatever fault switches the test set on platform_.
 class LineReaderTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size,
                                    ReaderPath path = ReaderPath::kPlain) {
+    return ReadAll(bytes, block_size,
+                   path == ReaderPath::kFast ? Walk::kNextLine : Walk::kReadLine);
+  }
+
+  std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size, Walk walk) {
     state_ = RunState();
     platform_.files["DB"] = bytes;
-    LineReader reader(platform_, state_, block_size, path);
+    LineReader reader(platform_, state_, block_size,
+                      walk == Walk::kReadLine ? ReaderPath::kPlain : ReaderPath::kFast);
     reader.Open("DB");
     std::vector<std::string> lines;
     LineText line;
+    const auto in_block = [&](std::string_view taken) {
+      lines.emplace_back(taken);
+      EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size()));
+      // The walk hands out only lines whose CR is in the block: the run reads it as the byte
+      // after the line.
+      EXPECT_EQ(taken.data()[taken.size()], '\r');
+      return walk != Walk::kBlockStoppingThenNextLine || lines.size() % 3 != 0;
+    };
     while (!reader.AtEnd()) {
-      if (path == ReaderPath::kFast) {
-        lines.emplace_back(reader.NextLine());
-      } else {
+      if (walk == Walk::kReadLine) {
         reader.ReadLine(line);
         lines.emplace_back(line.View());
+      } else {
+        if (walk != Walk::kNextLine) {
+          reader.EachLineInBlock(in_block);
+          if (reader.AtEnd()) break;
+        }
+        lines.emplace_back(reader.NextLine());
       }
       EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size()));
     }
@@ -54,29 +94,32 @@ std::string Repeat(char byte, size_t count) {
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   for (size_t block_size : kBlockSizes) {
     for (const DosTextCase& c : DosTextCases()) {
-      // The plain path states the rule; the fast one gives the same lines with the same reads and
-      // the same notes.
+      // The plain way states the rule; every other way gives the same lines with the same reads
+      // and the same notes.
       platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kPlain), c.lines)
+      EXPECT_EQ(ReadAll(c.bytes, block_size, Walk::kReadLine), c.lines)
           << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
       EXPECT_FALSE(state_.Halted());
       EXPECT_EQ(platform_.open_handles, 0);
       const int plain_reads = platform_.reads;
       const TextNotes plain_notes = notes_;
-      platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kFast), c.lines)
-          << "fast, block size " << block_size << ", file of " << c.bytes.size() << " bytes";
-      EXPECT_FALSE(state_.Halted());
-      EXPECT_EQ(platform_.open_handles, 0);
-      EXPECT_EQ(platform_.reads, plain_reads) << "block size " << block_size;
-      EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
-      EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
-      EXPECT_EQ(notes_.ctrl_z_line, plain_notes.ctrl_z_line);
-      EXPECT_EQ(notes_.ctrl_z_offset, plain_notes.ctrl_z_offset);
-      EXPECT_EQ(notes_.bytes_after_ctrl_z, plain_notes.bytes_after_ctrl_z);
-      EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
-      EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
-      EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
+      for (const Walk walk : kWalks) {
+        SCOPED_TRACE(testing::Message() << NameOf(walk) << ", block size " << block_size
+                                        << ", file of " << c.bytes.size() << " bytes");
+        platform_ = MemoryPlatform();
+        EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+        EXPECT_FALSE(state_.Halted());
+        EXPECT_EQ(platform_.open_handles, 0);
+        EXPECT_EQ(platform_.reads, plain_reads);
+        EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
+        EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
+        EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
+        EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
+        EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
+        EXPECT_EQ(notes_.ctrl_z_line, plain_notes.ctrl_z_line);
+        EXPECT_EQ(notes_.ctrl_z_offset, plain_notes.ctrl_z_offset);
+        EXPECT_EQ(notes_.bytes_after_ctrl_z, plain_notes.bytes_after_ctrl_z);
+      }
     }
   }
 }
@@ -118,13 +161,12 @@ TEST_F(LineReaderTest, NotesNameTheLineOfTheFirstStrayLineFeedAndOfTheCtrlZ) {
       {hundred_lines + "\n\x1A\n", 1, 101, 101, 1001},
   };
   for (const size_t block_size : kBlockSizes) {
-    for (const ReaderPath path : kPaths) {
+    for (const Walk walk : kWalks) {
       for (const Case& c : cases) {
         platform_ = MemoryPlatform();
-        ReadAll(c.bytes, block_size, path);
-        SCOPED_TRACE(testing::Message()
-                     << (path == ReaderPath::kFast ? "fast" : "plain") << ", block size "
-                     << block_size << ", file of " << c.bytes.size() << " bytes");
+        ReadAll(c.bytes, block_size, walk);
+        SCOPED_TRACE(testing::Message() << NameOf(walk) << ", block size " << block_size
+                                        << ", file of " << c.bytes.size() << " bytes");
         EXPECT_EQ(notes_.stray_line_feeds, c.stray_line_feeds);
         EXPECT_EQ(notes_.first_stray_line, c.first_stray_line);
         EXPECT_EQ(notes_.ctrl_z, c.ctrl_z_line != 0);
