@@ -34,14 +34,18 @@ WindowsSeen ScanWith(const unsigned char* data, size_t count, uint64_t* cr_bits)
   return noticed.Seen();
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZAVTOK_HAS_AVX2_SCAN 1
+}  // namespace
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+namespace {
 
 // The bits of the 32 bytes equal to `value`.
 __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i bytes,
                                                                        __m256i value) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, value)));
 }
+
+}  // namespace
 
 // Two loads of 32 bytes a window, and the Ctrl-Z compares ORed into one register that is looked
 // at once for the whole scan: about half the instructions of the SSE2 scan per byte, where the
@@ -69,18 +73,16 @@ __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char*
   return seen;
 }
 
-bool HasAvx2() {
+bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 #endif
 
-}  // namespace
-
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   // Asked once per process; the answer does not change.
-  static const bool avx2 = HasAvx2();
+  static const bool avx2 = ProcessorHasAvx2();
   if (avx2) return ScanWindowsAvx2(data, count, cr_bits);
 #endif
   return ScanWith<ScanWindow>(data, count, cr_bits);

@@ -116,15 +116,29 @@ struct WindowsSeen {
   bool stray_lf = false;
 };
 
-// Scans `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
-// cr_bits[0, count). With AVX2 where the processor has it, else SSE2 or the portable scan.
+// A scan of `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
+// cr_bits[0, count).
+using WindowsScan = WindowsSeen (*)(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// The scan of the run: the kernel ChooseWindowsScan gives for this processor.
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
-// The same without AVX2: through ScanWindow, with SSE2 where the build has it.
+// The kernel without AVX2: through ScanWindow, with SSE2 where the build has it.
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
-// The same, one window after another through ScanWindowBytewise.
+// The rule, one window after another through ScanWindowBytewise.
 WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The build has an AVX2 kernel, whatever processor it runs on.
+#define ZAVTOK_HAS_AVX2_SCAN 1
+
+// The kernel with AVX2. Call only where ProcessorHasAvx2 answers true.
+WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// Whether the processor (and the system, which saves its registers) runs AVX2 code.
+bool ProcessorHasAvx2();
+#endif
 
 }  // namespace zavtok
 
