@@ -79,13 +79,27 @@ bool ProcessorHasAvx2() {
 }
 #endif
 
-WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+WindowsScan ChooseWindowsScan(bool processor_has_avx2) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  if (processor_has_avx2) return ScanWindowsAvx2;
+#else
+  (void)processor_has_avx2;
+#endif
+  return ScanWindowsWithoutAvx2;
+}
+
+WindowsScan RunWindowsScan() {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   // Asked once per process; the answer does not change.
-  static const bool avx2 = ProcessorHasAvx2();
-  if (avx2) return ScanWindowsAvx2(data, count, cr_bits);
+  static const WindowsScan scan = ChooseWindowsScan(ProcessorHasAvx2());
+  return scan;
+#else
+  return ChooseWindowsScan(false);
 #endif
-  return ScanWith<ScanWindow>(data, count, cr_bits);
+}
+
+WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+  return RunWindowsScan()(data, count, cr_bits);
 }
 
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits) {

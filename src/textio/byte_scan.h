@@ -120,8 +120,14 @@ struct WindowsSeen {
 // cr_bits[0, count).
 using WindowsScan = WindowsSeen (*)(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
-// The scan of the run: the kernel ChooseWindowsScan gives for this processor.
+// The scan of the run: through the kernel RunWindowsScan answers.
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// The kernel for a processor that has AVX2 or not: the fastest one it can run.
+WindowsScan ChooseWindowsScan(bool processor_has_avx2);
+
+// The kernel ScanWindows takes: ChooseWindowsScan's answer for this processor, asked once.
+WindowsScan RunWindowsScan();
 
 // The kernel without AVX2: through ScanWindow, with SSE2 where the build has it.
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);

@@ -29,6 +29,45 @@ TEST(ByteScanTest, FieldScanFindsTabsAndUpperCaseDigitsOfEveryByteAtEveryPositio
   }
 }
 
+// A field scan looks at its sixteen bytes and no further: what stands at byte 16 is not its own.
+TEST(ByteScanTest, FieldScanStopsAtItsSixteenthByte) {
+  struct Row {
+    std::string bytes;  // 32 bytes
+    uint32_t tab;
+    uint32_t upper_hex;
+  };
+  const std::string head = "V\t0001\tvendor xy";
+  const Row rows[] = {
+      {head + "\t" + std::string(15, 'x'), 0x42, 0x3C},
+      {head + "A" + std::string(15, 'x'), 0x42, 0x3C},
+      {std::string(16, 'x') + "\t0" + std::string(14, 'x'), 0, 0},
+      {std::string(15, 'x') + "\t0\t" + std::string(14, 'x'), 1u << 15, 0},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(row.bytes.size(), 32u);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
+    const FieldBits plain = ScanFieldBytewise(bytes);
+    const FieldBits fast = ScanField(bytes);
+    EXPECT_EQ(plain.tab, row.tab) << row.bytes;
+    EXPECT_EQ(plain.upper_hex, row.upper_hex) << row.bytes;
+    EXPECT_EQ(fast.tab, row.tab) << row.bytes;
+    EXPECT_EQ(fast.upper_hex, row.upper_hex) << row.bytes;
+  }
+}
+
+// The kernel follows what the processor answers: AVX2 code only where it runs, and the run takes
+// the kernel chosen for this processor.
+TEST(ByteScanTest, KernelChosenFollowsTheProcessor) {
+  EXPECT_EQ(ChooseWindowsScan(false), &ScanWindowsWithoutAvx2);
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsAvx2);
+  EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
+#else
+  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsWithoutAvx2);
+  EXPECT_EQ(RunWindowsScan(), &ScanWindowsWithoutAvx2);
+#endif
+}
+
 TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
   for (const unsigned char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, 141, 154, 255}) {
     for (size_t at = 0; at < kScanWindow; ++at) {
