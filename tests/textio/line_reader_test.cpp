@@ -251,6 +251,41 @@ TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
   }
 }
 
+// A read that hands over nothing though more is to come, as a terminal answers ^D: it ends the
+// line in progress there, and the next read goes on with the lines after it. Where no line is in
+// progress, it ends the text.
+TEST_F(LineReaderTest, EmptyReadInMidFileEndsTheLineInProgress) {
+  struct Case {
+    std::string bytes;
+    size_t block_size;
+    int empty_read;
+    std::vector<std::string> lines;
+  };
+  const std::string abc = "AAAA\r\nBBBB\r\nCCCC\r\n";
+  const Case cases[] = {
+      {abc, 3, 1, {"AAA", "A", "BBBB", "CCCC"}},
+      {abc, 8, 1, {"AAAA", "BB", "BB", "CCCC"}},
+      {abc, 5, 3, {"AAAA", "BBBB", "CCC", "C"}},
+      // The line ended before its CR came: the CR then ends an empty line.
+      {abc, 4, 1, {"AAAA", "", "BBBB", "CCCC"}},
+      {abc, 8, 2, {"AAAA", "BBBB", "CCCC", ""}},
+      // Between lines: right after a CR that ends the block, where the byte that followed the
+      // line in the last block is an LF; and at the start of a line.
+      {"AB\rCD\nE\rFFFF\r\n", 8, 1, {"AB", "CD\nE", "FFFF"}},
+      {abc, 6, 1, {"AAAA"}},
+      {abc, 6, 2, {"AAAA", "BBBB"}},
+  };
+  for (const Walk walk : kWalks) {
+    for (const Case& c : cases) {
+      platform_ = MemoryPlatform();
+      platform_.empty_read = c.empty_read;
+      EXPECT_EQ(ReadAll(c.bytes, c.block_size, walk), c.lines)
+          << NameOf(walk) << ", block size " << c.block_size << ", read " << c.empty_read;
+      EXPECT_FALSE(state_.Halted());
+    }
+  }
+}
+
 TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
   platform_.files["DB"] = "AAAA\r\nBBBB\r\n";
   LineReader reader(platform_, state_);
