@@ -128,6 +128,40 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
   }
 }
 
+// Names as long as a file system holds them: one other letter case is found, several are named
+// whole in the note (as far as a message line holds it); a name longer than that is not looked up.
+TEST(NameLookupTest, LongestNamesAreFoundAndNamed) {
+  // 255 bytes, as NAME_MAX allows: stated here, not taken from the code under test.
+  const std::string name(255, 'Q');
+  const std::string first = std::string(254, 'Q') + "q";
+  const std::string second = "q" + std::string(254, 'Q');
+  {
+    MemoryPlatform platform;
+    platform.files[first] = "";
+    NameLookup lookup;
+    const char* found = lookup.Find(platform, name.c_str());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(lookup.note(), "");
+  }
+  {
+    MemoryPlatform platform;
+    platform.files[second] = "";
+    platform.files[first] = "";
+    NameLookup lookup;
+    EXPECT_EQ(lookup.Find(platform, name.c_str()), nullptr);
+    MessageLine expected;
+    expected.Add("(" + first + " and " + second + " differ from it only in letter case)");
+    EXPECT_EQ(lookup.note(), expected.View());
+  }
+  {
+    MemoryPlatform platform;
+    platform.files[first + "q"] = "";
+    NameLookup lookup;
+    EXPECT_EQ(lookup.Find(platform, (name + "Q").c_str()), nullptr);
+  }
+}
+
 // The failure's message at the end of the run: names and the note shown safely, in one line.
 TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
   struct Message {
