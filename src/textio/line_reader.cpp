@@ -19,20 +19,24 @@ constexpr char kCurrentDirectory[] = ".";
 // The longest start of a line kept in front of the next block: a whole line and its CR.
 constexpr size_t kLongestKept = kLineLimit + 1;
 
-// The LF bytes of data[0, size) that do not directly follow a CR, and the index of the first;
-// `after_cr` tells whether the byte before data[0] was one.
-struct StrayLfs {
+// The LF bytes of data[0, size) that do not directly follow a CR; `after_cr` tells whether the
+// byte before data[0] was one.
+int64_t CountStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
   int64_t count = 0;
-  size_t first = 0;
-};
-
-StrayLfs FindStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
-  StrayLfs found;
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == kLf && !after_cr && found.count++ == 0) found.first = i;
+    if (data[i] == kLf && !after_cr) ++count;
     after_cr = data[i] == kCr;
   }
-  return found;
+  return count;
+}
+
+// The index of the first of them; `size` when there is none.
+size_t FirstStrayLf(const unsigned char* data, size_t size, bool after_cr) {
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == kLf && !after_cr) return i;
+    after_cr = data[i] == kCr;
+  }
+  return size;
 }
 
 // The set bits of bits[from, to), counting bit i of word i / 64 as bit i.
@@ -178,12 +182,14 @@ void LineReader::ScanBlock(size_t fresh) {
   }
   CountByteOrderMark(fresh);
   if (stray) [[unlikely]] {
-    const StrayLfs strays = FindStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
-    if (strays.count > 0 && notes_.stray_line_feeds == 0) {
-      notes_.first_stray_line =
-          LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, fresh + strays.first);
+    // A database with LF line ends has strays in every block: the count is one branchless pass,
+    // the first is looked for once.
+    const int64_t strays = CountStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
+    if (strays > 0 && notes_.stray_line_feeds == 0) {
+      const size_t first = fresh + FirstStrayLf(block_ + fresh, fill_ - fresh, after_cr_);
+      notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
     }
-    notes_.stray_line_feeds += strays.count;
+    notes_.stray_line_feeds += strays;
   }
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
 }
