@@ -34,8 +34,10 @@ WindowsSeen ScanWith(const unsigned char* data, size_t count, uint64_t* cr_bits)
   return noticed.Seen();
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZAVTOK_HAS_AVX2_SCAN 1
+}  // namespace
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+namespace {
 
 // The bits of the 32 bytes equal to `value`.
 __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i bytes,
@@ -43,14 +45,16 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i b
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, value)));
 }
 
+}  // namespace
+
 // Two loads of 32 bytes a window, and the Ctrl-Z compares ORed into one register that is looked
 // at once for the whole scan: about half the instructions of the SSE2 scan per byte, where the
 // scan is a third of a clean run's work.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count,
                                                             uint64_t* cr_bits) {
-  const __m256i cr = _mm256_set1_epi8(13);
-  const __m256i lf = _mm256_set1_epi8(10);
-  const __m256i ctrl_z = _mm256_set1_epi8(26);
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
   __m256i any_ctrl_z = _mm256_setzero_si256();
   Noticed noticed;
   for (size_t w = 0; w < count; ++w) {
@@ -69,21 +73,33 @@ __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char*
   return seen;
 }
 
-bool HasAvx2() {
+bool ProcessorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 #endif
 
-}  // namespace
+WindowsScan ChooseWindowsScan(bool processor_has_avx2) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  if (processor_has_avx2) return ScanWindowsAvx2;
+#else
+  (void)processor_has_avx2;
+#endif
+  return ScanWindowsWithoutAvx2;
+}
 
-WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+WindowsScan RunWindowsScan() {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   // Asked once per process; the answer does not change.
-  static const bool avx2 = HasAvx2();
-  if (avx2) return ScanWindowsAvx2(data, count, cr_bits);
+  static const WindowsScan scan = ChooseWindowsScan(ProcessorHasAvx2());
+  return scan;
+#else
+  return ChooseWindowsScan(false);
 #endif
-  return ScanWith<ScanWindow>(data, count, cr_bits);
+}
+
+WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {
+  return RunWindowsScan()(data, count, cr_bits);
 }
 
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits) {

@@ -14,6 +14,12 @@
 
 namespace zavtok {
 
+// The bytes that shape DOS text: CR ends a line, an LF right after it belongs to that line end,
+// and Ctrl-Z ends the text.
+inline constexpr unsigned char kCr = 13;
+inline constexpr unsigned char kLf = 10;
+inline constexpr unsigned char kCtrlZ = 26;
+
 // The bytes a window scan looks at.
 inline constexpr size_t kScanWindow = 64;
 // The bytes a field scan looks at.
@@ -37,9 +43,9 @@ struct FieldBits {
 inline WindowBits ScanWindowBytewise(const unsigned char* window) {
   WindowBits bits = {0, 0, 0};
   for (size_t i = 0; i < kScanWindow; ++i) {
-    bits.cr |= static_cast<uint64_t>(window[i] == 13) << i;
-    bits.lf |= static_cast<uint64_t>(window[i] == 10) << i;
-    bits.ctrl_z |= static_cast<uint64_t>(window[i] == 26) << i;
+    bits.cr |= static_cast<uint64_t>(window[i] == kCr) << i;
+    bits.lf |= static_cast<uint64_t>(window[i] == kLf) << i;
+    bits.ctrl_z |= static_cast<uint64_t>(window[i] == kCtrlZ) << i;
   }
   return bits;
 }
@@ -59,15 +65,12 @@ inline FieldBits ScanFieldBytewise(const unsigned char* bytes) {
 #if defined(__SSE2__)
 namespace byte_scan_detail {
 
-// Compares 16 bytes with one value at once and gathers the answers into 16 bits (PCMPEQB and
-// PMOVMSKB): two instructions where a byte loop takes sixteen compares.
+// The bits of the 16 bytes equal to `value`: one compare and one gather.
 inline uint32_t Equal16(__m128i bytes, char value) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(value))));
 }
 
-// Bytes within [low, low + span] as a compare mask: the byte moved down so that `low` lands on
-// -128 is then below -128 + span + 1 exactly inside the range, one add and one signed compare.
-// SSE2 has no unsigned compare; this needs no sign flip of its own.
+// Bytes within [low, low + span] as a mask: moved so that `low` lands on -128, one signed compare.
 inline __m128i Within(__m128i bytes, char low, char span) {
   const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(-128 - low)));
   return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + span + 1)));
@@ -75,23 +78,20 @@ inline __m128i Within(__m128i bytes, char low, char span) {
 
 }  // namespace byte_scan_detail
 
-// Four loads of 16 bytes, three compares each: a window's line ends, Ctrl-Z and LF bytes in
-// twelve compares instead of 192, so that a block is scanned once, as it arrives, and the lines
-// are then found by walking set bits.
+// Four loads of 16 bytes, three compares each.
 inline WindowBits ScanWindow(const unsigned char* window) {
   using byte_scan_detail::Equal16;
   WindowBits bits = {0, 0, 0};
   for (size_t offset = 0; offset < kScanWindow; offset += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + offset));
-    bits.cr |= static_cast<uint64_t>(Equal16(bytes, 13)) << offset;
-    bits.lf |= static_cast<uint64_t>(Equal16(bytes, 10)) << offset;
-    bits.ctrl_z |= static_cast<uint64_t>(Equal16(bytes, 26)) << offset;
+    bits.cr |= static_cast<uint64_t>(Equal16(bytes, kCr)) << offset;
+    bits.lf |= static_cast<uint64_t>(Equal16(bytes, kLf)) << offset;
+    bits.ctrl_z |= static_cast<uint64_t>(Equal16(bytes, kCtrlZ)) << offset;
   }
   return bits;
 }
 
-// One load for the whole head of an entry line: its TAB positions and its ID digits are then
-// checked by two mask compares, whatever the kind, with no loop and no branch per byte.
+// One load for the whole head of an entry line, whatever its kind.
 inline FieldBits ScanField(const unsigned char* bytes) {
   using byte_scan_detail::Within;
   const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -116,15 +116,35 @@ struct WindowsSeen {
   bool stray_lf = false;
 };
 
-// Scans `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
-// cr_bits[0, count). With AVX2 where the processor has it, else SSE2 or the portable scan.
+// A scan of `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
+// cr_bits[0, count).
+using WindowsScan = WindowsSeen (*)(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// The scan of the run: through the kernel RunWindowsScan answers.
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
-// The same without AVX2: through ScanWindow, with SSE2 where the build has it.
+// The kernel for a processor that has AVX2 or not: the fastest one it can run.
+WindowsScan ChooseWindowsScan(bool processor_has_avx2);
+
+// The kernel ScanWindows takes: ChooseWindowsScan's answer for this processor, asked once.
+WindowsScan RunWindowsScan();
+
+// The kernel without AVX2: through ScanWindow, with SSE2 where the build has it.
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
-// The same, one window after another through ScanWindowBytewise.
+// The rule, one window after another through ScanWindowBytewise.
 WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The build has an AVX2 kernel, whatever processor it runs on.
+#define ZAVTOK_HAS_AVX2_SCAN 1
+
+// The kernel with AVX2. Call only where ProcessorHasAvx2 answers true.
+WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
+
+// Whether the processor (and the system, which saves its registers) runs AVX2 code.
+bool ProcessorHasAvx2();
+#endif
 
 }  // namespace zavtok
 

@@ -1,8 +1,11 @@
 #include "textio/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "textio/byte_scan.h"
 
@@ -10,9 +13,8 @@ namespace zavtok {
 
 namespace {
 
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kCtrlZ = 26;
+// How a failure to list the directory the database is looked up in names it.
+constexpr char kCurrentDirectory[] = ".";
 
 // The longest start of a line kept in front of the next block: a whole line and its CR.
 constexpr size_t kLongestKept = kLineLimit + 1;
@@ -28,13 +30,41 @@ int64_t CountStrayLfs(const unsigned char* data, size_t size, bool after_cr) {
   return count;
 }
 
+// The index of the first of them; `size` when there is none.
+size_t FirstStrayLf(const unsigned char* data, size_t size, bool after_cr) {
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == kLf && !after_cr) return i;
+    after_cr = data[i] == kCr;
+  }
+  return size;
+}
+
+// The set bits of bits[from, to), counting bit i of word i / 64 as bit i.
+int64_t CountBits(const uint64_t* bits, size_t from, size_t to) {
+  int64_t count = 0;
+  for (size_t word = from / 64; word * 64 < to; ++word) {
+    uint64_t in_range = bits[word];
+    if (word == from / 64) in_range &= ~uint64_t{0} << (from % 64);
+    if (word == to / 64) in_range &= (uint64_t{1} << (to % 64)) - 1;
+    count += std::popcount(in_range);
+  }
+  return count;
+}
+
 size_t RoundUp(size_t size, size_t unit) {
   return (size + unit - 1) / unit * unit;
 }
 
 }  // namespace
 
-LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path)
+uint64_t* NewZeroedWords(size_t count) {
+  // More than an object can hold is memory that cannot be had.
+  if (count > PTRDIFF_MAX / sizeof(uint64_t)) return nullptr;
+  return new (std::nothrow) uint64_t[count]();
+}
+
+LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path,
+                       WordSource words)
     : platform_(platform),
       state_(state),
       path_(path),
@@ -42,19 +72,28 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, R
       // The window scan reads whole windows, a line's readers kLineSlack bytes from its start.
       capacity_(RoundUp(kLongestKept + block_size, kScanWindow) + kScanWindow + kLineSlack),
       // Zeroed, so that the slack past the data never holds an undefined byte.
-      block_(new unsigned char[capacity_]()),
+      block_words_(words((capacity_ + sizeof(uint64_t) - 1) / sizeof(uint64_t))),
+      block_(reinterpret_cast<unsigned char*>(block_words_.get())),
       // One word more than the block has: NextCr looks at two words at once.
-      cr_bits_(new uint64_t[capacity_ / 64 + 2]()) {
-  cr_bits_[0] = 1;
+      cr_bits_(words(capacity_ / 64 + 2)) {
+  if (cr_bits_ != nullptr) cr_bits_[0] = 1;
 }
 
 void LineReader::Open(const char* name) {
   name_ = name;
+  if (block_ == nullptr || cr_bits_ == nullptr) {
+    // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
+    state_.SetPendingIoError(name_, ENOMEM);
+    reading_ = false;
+    return;
+  }
   position_ = 0;
   fill_ = 0;
   cr_bits_[0] = 1;
   text_ended_ = false;
   line_number_ = 0;
+  in_line_ = false;
+  bytes_read_ = 0;
   notes_ = TextNotes();
   text_bytes_ = 0;
   bom_so_far_ = true;
@@ -66,6 +105,11 @@ void LineReader::Open(const char* name) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
       error = platform_.OpenForReading(name_, &handle_);
+    } else if (lookup_.listing_error() != 0) {
+      // The name may be there in another letter case: what failed is the listing.
+      state_.SetPendingIoError(kCurrentDirectory, lookup_.listing_error());
+      reading_ = false;
+      return;
     } else {
       detail = lookup_.note();
     }
@@ -90,19 +134,19 @@ int64_t LineReader::QueryFileSize() {
 }
 
 bool LineReader::ReadMore(size_t keep_from, size_t keep) {
-  std::memmove(block_.get(), block_.get() + keep_from, keep);
+  std::memmove(block_, block_ + keep_from, keep);
   position_ = 0;
   fill_ = keep;
   // A request to terminate takes effect at the next read, which then sees the end of the data.
   size_t count = 0;
   if (platform_.TerminateRequested()) {
     state_.SetInterrupted();
-  } else if (int error = platform_.Read(handle_, block_.get() + keep, block_size_, &count);
-             error != 0) {
+  } else if (int error = platform_.Read(handle_, block_ + keep, block_size_, &count); error != 0) {
     state_.SetPendingIoError(name_, error);
     count = 0;
   }
   fill_ = keep + count;
+  bytes_read_ += static_cast<int64_t>(count);
   if (path_ == ReaderPath::kFast) {
     ScanBlock(keep);
   } else {
@@ -116,10 +160,10 @@ void LineReader::ScanBlock(size_t fresh) {
   // stray LF bytes only noticed, as a clean database has none. An LF counts as stray here unless
   // the byte before it in the block is a CR; the count below settles it.
   const size_t whole = fill_ / kScanWindow;
-  const WindowsSeen seen = ScanWindows(block_.get(), whole, cr_bits_.get());
+  const WindowsSeen seen = ScanWindows(block_, whole, cr_bits_.get());
   // The window that holds the block's end, its bits past the end cleared, and the mark at fill_.
   const uint64_t inside = (uint64_t{1} << (fill_ % kScanWindow)) - 1;
-  const WindowBits bits = ScanWindow(block_.get() + whole * kScanWindow);
+  const WindowBits bits = ScanWindow(block_ + whole * kScanWindow);
   const uint64_t cr_before = whole > 0 ? cr_bits_[whole - 1] >> 63 : 0;
   cr_bits_[whole] = (bits.cr & inside) | (inside + 1);
   const bool ctrl_z = seen.ctrl_z || (bits.ctrl_z & inside) != 0;
@@ -127,9 +171,10 @@ void LineReader::ScanBlock(size_t fresh) {
 
   if (ctrl_z) [[unlikely]] {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
-    if (const void* at = std::memchr(block_.get() + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
-      fill_ = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_.get());
-      text_ended_ = true;
+    if (const void* at = std::memchr(block_ + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
+      const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_);
+      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z));
+      fill_ = z;
       const size_t word = fill_ / 64;
       cr_bits_[word] =
           (cr_bits_[word] & ((uint64_t{1} << (fill_ % 64)) - 1)) | (uint64_t{1} << (fill_ % 64));
@@ -137,21 +182,43 @@ void LineReader::ScanBlock(size_t fresh) {
   }
   CountByteOrderMark(fresh);
   if (stray) [[unlikely]] {
-    notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
+    // A database with LF line ends has strays in every block: the count is one branchless pass,
+    // the first is looked for once.
+    const int64_t strays = CountStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
+    if (strays > 0 && notes_.stray_line_feeds == 0) {
+      const size_t first = fresh + FirstStrayLf(block_ + fresh, fill_ - fresh, after_cr_);
+      notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
+    }
+    notes_.stray_line_feeds += strays;
   }
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
 }
 
 void LineReader::ScanBlockBytewise(size_t fresh) {
+  // The line of each byte is that of the first fresh byte and one more for each CR before it.
+  int64_t line = LineOfFreshBytes();
+  bool after_cr = after_cr_;
   for (size_t i = fresh; i < fill_; ++i) {
-    if (block_[i] == kCtrlZ) {
+    const unsigned char byte = block_[i];
+    if (byte == kCtrlZ) {
+      NoteCtrlZ(i, line);
       fill_ = i;
-      text_ended_ = true;
+      break;
     }
+    if (byte == kLf && !after_cr && notes_.stray_line_feeds++ == 0) notes_.first_stray_line = line;
+    if (byte == kCr) ++line;
+    after_cr = byte == kCr;
   }
   CountByteOrderMark(fresh);
-  notes_.stray_line_feeds += CountStrayLfs(block_.get() + fresh, fill_ - fresh, after_cr_);
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
+}
+
+void LineReader::NoteCtrlZ(size_t at, int64_t line) {
+  text_ended_ = true;
+  notes_.ctrl_z = true;
+  notes_.ctrl_z_line = line;
+  notes_.ctrl_z_offset = bytes_read_ - static_cast<int64_t>(fill_ - at);
+  notes_.bytes_after_ctrl_z = at + 1 < fill_;
 }
 
 void LineReader::CountByteOrderMark(size_t fresh) {
@@ -179,6 +246,7 @@ void LineReader::NoteLongLine() {
 
 std::string_view LineReader::NextLineAtBlockEnd() {
   ++line_number_;
+  in_line_ = true;
   // Whenever more is read, the bytes kept of the line move to the block's front: `start` is then 0.
   size_t start = position_;
   size_t cr = NextCr(start);
@@ -202,6 +270,8 @@ std::string_view LineReader::NextLineAtBlockEnd() {
     }
   }
   position_ = cr;
+  // Ended by its CR or by the end of the data: what is read next begins a line of its own.
+  in_line_ = false;
   if (cr < fill_) {
     // Past the CR, and past an LF right after it, which may open the next block.
     position_ = cr + 1;
@@ -215,13 +285,14 @@ std::string_view LineReader::NextLineAtBlockEnd() {
     }
     if (position_ < fill_ && block_[position_] == kLf) ++position_;
   }
-  return {reinterpret_cast<const char*>(block_.get()) + start, length};
+  return {reinterpret_cast<const char*>(block_) + start, length};
 }
 
 void LineReader::ReadLine(LineText& line) {
   line.length = 0;
   if (!Available()) return;
   ++line_number_;
+  in_line_ = true;
   // The line's bytes, up to its CR or the end of the data, at most the limit. Once the data has
   // ended, nothing more is asked of it for this line.
   bool more = true;
@@ -235,6 +306,7 @@ void LineReader::ReadLine(LineText& line) {
     cut = true;
   }
   if (cut) NoteLongLine();
+  in_line_ = false;
   // At the CR: past it, and past an LF right after it, which may open the next block.
   if (more) {
     ++position_;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "textio/byte_scan.h"
 #include "textio/name_lookup.h"
 #include "textio/run_state.h"
 
@@ -32,10 +33,27 @@ struct TextNotes {
   bool byte_order_mark = false;
   // LF bytes of the text not directly after a CR: lines that ran together.
   int64_t stray_line_feeds = 0;
+  // The number of the line that holds the first of them; 0 when there is none.
+  int64_t first_stray_line = 0;
   // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
   int64_t long_lines = 0;
   int64_t first_long_line = 0;
+  // A Ctrl-Z ended the text; the fields below tell of it only then.
+  bool ctrl_z = false;
+  // The number of the line the Ctrl-Z stands in: the line it cuts, or the line it would begin.
+  int64_t ctrl_z_line = 0;
+  // The Ctrl-Z's offset from the start of the file: file size - offset - 1 bytes follow it.
+  int64_t ctrl_z_offset = 0;
+  // Whether a byte came after the Ctrl-Z in what was read (for a handle of unknown size).
+  bool bytes_after_ctrl_z = false;
 };
+
+// Gives `count` zeroed words, or nullptr when memory is short; what it gives is freed with
+// delete[]. The reader's buffers come from one, so that a test can refuse them.
+using WordSource = uint64_t* (*)(size_t count);
+
+// The reader's own WordSource: the words from operator new, without throwing.
+uint64_t* NewZeroedWords(size_t count);
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
@@ -54,14 +72,16 @@ enum class ReaderPath { kFast, kPlain };
 // failures.
 class LineReader {
  public:
-  // `block_size` must be at least 1; it never shows in the lines delivered.
+  // `block_size` must be at least 1; it never shows in the lines delivered. When `words` cannot
+  // give the buffers, Open fails with ENOMEM.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
-             ReaderPath path = ReaderPath::kFast);
+             ReaderPath path = ReaderPath::kFast, WordSource words = NewZeroedWords);
 
   // Opens the named existing file for reading, even when the run is already halted. When no
   // entry of the current directory has that name, the one entry whose name equals it ignoring
-  // ASCII case is opened instead, as DOS would. A failure is recorded in `state` and leaves the
-  // reader closed. `name` must outlive the reader.
+  // ASCII case is opened instead, as DOS would; a directory that cannot be listed then fails the
+  // open under the name ".". A failure is recorded in `state` and leaves the reader closed.
+  // `name` must outlive the reader.
   void Open(const char* name);
 
   // The name of the file opened (or that failed to open): the one given to Open, or the entry
@@ -89,7 +109,7 @@ class LineReader {
     const size_t cr = NextCr(position_);
     // Nearly every line ends in the block, with the byte after its CR there too.
     if (cr + 1 < fill_ && cr - position_ <= kLineLimit) [[likely]] {
-      const char* start = reinterpret_cast<const char*>(block_.get()) + position_;
+      const char* start = reinterpret_cast<const char*>(block_) + position_;
       const size_t length = cr - position_;
       position_ = cr + 1 + (block_[cr + 1] == kLf ? 1 : 0);
       ++line_number_;
@@ -104,13 +124,11 @@ class LineReader {
   // so that `handle` may ask for it. Call only when AtEnd has just answered false.
   template <typename Handle>
   void EachLineInBlock(Handle&& handle) {
-    const unsigned char* const block = block_.get();
+    const unsigned char* const block = block_;
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
-    // Where the next CR is looked for: the line's start, or the LF before it. The search from
-    // one CR to the next so does not wait for the load of the byte after the CR, which is on the
-    // path from one line to the next that nothing else overlaps.
+    // Where the next CR is looked for: from the CR on, without waiting for the byte after it.
     size_t from = position;
     int64_t number = line_number_;
     for (;;) {
@@ -143,9 +161,6 @@ class LineReader {
   const TextNotes& notes() const { return notes_; }
 
  private:
-  static constexpr unsigned char kCr = 13;
-  static constexpr unsigned char kLf = 10;
-
   // True when an unconsumed byte is in the block, reading the next block when it is used up.
   bool Available();
   // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
@@ -158,11 +173,13 @@ class LineReader {
   void ScanBlockBytewise(size_t fresh);
   // The notes of the bytes from `fresh` on that both scans count alike.
   void CountByteOrderMark(size_t fresh);
+  // The number of the line that block_[fresh], just read, stands in.
+  int64_t LineOfFreshBytes() const { return line_number_ + (in_line_ ? 0 : 1); }
+  // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`.
+  void NoteCtrlZ(size_t at, int64_t line);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
-    // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
-    // its CR is found without a branch on where the word ends, which lines cross at random. As
-    // one 128-bit shift the compiler makes it a single double-word shift (SHRD).
+    // The 64 bits from `from` on, from two words at once: no branch on where a word ends.
     const size_t word = from / 64;
     __extension__ using Pair = unsigned __int128;
     const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
@@ -190,7 +207,8 @@ class LineReader {
   size_t block_size_;
   // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
   size_t capacity_;
-  std::unique_ptr<unsigned char[]> block_;
+  std::unique_ptr<uint64_t[]> block_words_;
+  unsigned char* const block_;
   // One bit per byte of the block, set where a CR stands, and at fill_.
   std::unique_ptr<uint64_t[]> cr_bits_;
   size_t position_ = 0;
@@ -198,6 +216,11 @@ class LineReader {
   // A Ctrl-Z has been met: the block ends before it and no further block is read.
   bool text_ended_ = false;
   int64_t line_number_ = 0;
+  // A line has been begun and its end not yet passed: the bytes read next continue it. Every CR
+  // read before is then passed, so that the line of a fresh byte follows from line_number_.
+  bool in_line_ = false;
+  // The bytes the reads have handed over so far.
+  int64_t bytes_read_ = 0;
   TextNotes notes_;
   // The bytes of the text read so far, whether they began as a byte order mark, and whether the
   // last of them was a CR (an LF opening the next block follows it directly).

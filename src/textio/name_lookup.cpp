@@ -24,6 +24,7 @@ bool EqualIgnoringAsciiCase(const char* a, const char* b) {
 const char* NameLookup::Find(Platform& platform, const char* name) {
   exact_ = false;
   matches_ = 0;
+  listing_error_ = 0;
   note_ = MessageLine();
   if (std::strlen(name) > kLongestName) return nullptr;
 
@@ -34,7 +35,8 @@ const char* NameLookup::Find(Platform& platform, const char* name) {
     const char* name;
   } visitor(*this, name);
   // A listing cut short could have missed another match: nothing is taken from it.
-  if (platform.ListCurrentDirectory(visitor) != 0) return nullptr;
+  listing_error_ = platform.ListCurrentDirectory(visitor);
+  if (listing_error_ != 0) return nullptr;
 
   // The name as written is there (a dangling link, or a file made since the open): what its own
   // open answered stands.

@@ -32,6 +32,10 @@ class NameLookup {
   // empty otherwise. Valid until the next Find.
   std::string_view note() const { return note_.View(); }
 
+  // After a Find: the error that kept the current directory from being listed; 0 when it was
+  // listed or not needed.
+  int listing_error() const { return listing_error_; }
+
  private:
   // The names shown in the note: the first in byte order of those met.
   static constexpr int kShownNames = 3;
@@ -41,6 +45,7 @@ class NameLookup {
 
   bool exact_ = false;
   int matches_ = 0;
+  int listing_error_ = 0;
   char shown_[kShownNames][kLongestName + 1] = {};
   MessageLine note_;
 };

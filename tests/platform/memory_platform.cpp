@@ -26,7 +26,9 @@ int MemoryPlatform::OpenForReading(const char* name, int* handle) {
 int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   if (handle != kHandle || open_file_ == nullptr) return EBADF;
-  if (reads++ == fail_read) return read_error;
+  const int read = reads++;
+  if (read == fail_read) return read_error;
+  if (read == empty_read) return 0;
   const size_t size = std::min({capacity, read_limit, open_file_->size() - position_});
   std::copy_n(open_file_->data() + position_, size, buffer);
   position_ += size;
@@ -64,7 +66,7 @@ const char* MemoryPlatform::ErrorText(int error) {
       {EACCES, "EACCES"}, {EBADF, "EBADF"},   {EINTR, "EINTR"},     {EIO, "EIO"},
       {EISDIR, "EISDIR"}, {ELOOP, "ELOOP"},   {EMFILE, "EMFILE"},   {ENFILE, "ENFILE"},
       {ENOENT, "ENOENT"}, {ENOSPC, "ENOSPC"}, {ENOTDIR, "ENOTDIR"}, {ENXIO, "ENXIO"},
-      {EPERM, "EPERM"},   {EPIPE, "EPIPE"},
+      {EPERM, "EPERM"},   {EPIPE, "EPIPE"},   {ENOMEM, "ENOMEM"},
   };
   for (const Name& name : kNames) {
     if (name.error == error) return name.text;

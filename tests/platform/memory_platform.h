@@ -28,6 +28,7 @@ class MemoryPlatform final : public Platform {
   int fail_read = -1;   // this read fails with read_error
   int read_error = EIO;
   size_t read_limit = SIZE_MAX;  // no read hands over more bytes than this
+  int empty_read = -1;           // this read hands over no byte, though the file goes on
   int fail_write = -1;           // this write takes write_taken bytes, then fails with write_error
   int write_error = ENOSPC;
   size_t write_taken = 0;

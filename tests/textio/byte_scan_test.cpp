@@ -29,6 +29,45 @@ TEST(ByteScanTest, FieldScanFindsTabsAndUpperCaseDigitsOfEveryByteAtEveryPositio
   }
 }
 
+// A field scan looks at its sixteen bytes and no further: what stands at byte 16 is not its own.
+TEST(ByteScanTest, FieldScanStopsAtItsSixteenthByte) {
+  struct Row {
+    std::string bytes;  // 32 bytes
+    uint32_t tab;
+    uint32_t upper_hex;
+  };
+  const std::string head = "V\t0001\tvendor xy";
+  const Row rows[] = {
+      {head + "\t" + std::string(15, 'x'), 0x42, 0x3C},
+      {head + "A" + std::string(15, 'x'), 0x42, 0x3C},
+      {std::string(16, 'x') + "\t0" + std::string(14, 'x'), 0, 0},
+      {std::string(15, 'x') + "\t0\t" + std::string(14, 'x'), 1u << 15, 0},
+  };
+  for (const Row& row : rows) {
+    ASSERT_EQ(row.bytes.size(), 32u);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
+    const FieldBits plain = ScanFieldBytewise(bytes);
+    const FieldBits fast = ScanField(bytes);
+    EXPECT_EQ(plain.tab, row.tab) << row.bytes;
+    EXPECT_EQ(plain.upper_hex, row.upper_hex) << row.bytes;
+    EXPECT_EQ(fast.tab, row.tab) << row.bytes;
+    EXPECT_EQ(fast.upper_hex, row.upper_hex) << row.bytes;
+  }
+}
+
+// The kernel follows what the processor answers: AVX2 code only where it runs, and the run takes
+// the kernel chosen for this processor.
+TEST(ByteScanTest, KernelChosenFollowsTheProcessor) {
+  EXPECT_EQ(ChooseWindowsScan(false), &ScanWindowsWithoutAvx2);
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsAvx2);
+  EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
+#else
+  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsWithoutAvx2);
+  EXPECT_EQ(RunWindowsScan(), &ScanWindowsWithoutAvx2);
+#endif
+}
+
 TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
   for (const unsigned char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, 141, 154, 255}) {
     for (size_t at = 0; at < kScanWindow; ++at) {
@@ -47,8 +86,26 @@ TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
   }
 }
 
-// Windows of text made of the bytes that matter, with and without the faults a scan notices.
-TEST(ByteScanTest, EveryScanOfWindowsAgreesWithTheBytewiseOne) {
+// A scan of windows against the bytewise one, and the bytewise one against the text itself: every
+// byte of interest at every position of two windows, then windows of text made of the bytes that
+// matter, with and without the faults a scan notices.
+void ExpectAgreesWithTheBytewiseScan(WindowsScan scan) {
+  for (const unsigned char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, 141, 154, 255}) {
+    for (size_t at = 0; at < 2 * kScanWindow; ++at) {
+      unsigned char windows[2 * kScanWindow];
+      std::memset(windows, 'x', sizeof windows);
+      windows[at] = byte;
+      uint64_t plain[2] = {}, bits[2] = {};
+      const WindowsSeen p = ScanWindowsBytewise(windows, 2, plain);
+      const WindowsSeen s = scan(windows, 2, bits);
+      ASSERT_EQ(bits[0], plain[0]) << int{byte} << " at " << at;
+      ASSERT_EQ(bits[1], plain[1]) << int{byte} << " at " << at;
+      ASSERT_EQ(s.ctrl_z, p.ctrl_z) << int{byte} << " at " << at;
+      ASSERT_EQ(s.stray_lf, p.stray_lf) << int{byte} << " at " << at;
+      ASSERT_EQ(p.ctrl_z, byte == 26);
+      ASSERT_EQ(p.stray_lf, byte == 10);
+    }
+  }
   struct Case {
     const char* name;
     std::string alphabet;
@@ -70,16 +127,12 @@ TEST(ByteScanTest, EveryScanOfWindowsAgreesWithTheBytewiseOne) {
         }
         text.resize(count * kScanWindow);
         const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-        std::vector<uint64_t> plain(count + 1), without(count + 1), dispatched(count + 1);
+        std::vector<uint64_t> plain(count + 1), bits(count + 1);
         const WindowsSeen p = ScanWindowsBytewise(data, count, plain.data());
-        const WindowsSeen w = ScanWindowsWithoutAvx2(data, count, without.data());
-        const WindowsSeen d = ScanWindows(data, count, dispatched.data());
-        EXPECT_EQ(without, plain) << c.name;
-        EXPECT_EQ(dispatched, plain) << c.name;
-        EXPECT_EQ(w.ctrl_z, p.ctrl_z) << c.name;
-        EXPECT_EQ(d.ctrl_z, p.ctrl_z) << c.name;
-        EXPECT_EQ(w.stray_lf, p.stray_lf) << c.name;
-        EXPECT_EQ(d.stray_lf, p.stray_lf) << c.name;
+        const WindowsSeen s = scan(data, count, bits.data());
+        EXPECT_EQ(bits, plain) << c.name;
+        EXPECT_EQ(s.ctrl_z, p.ctrl_z) << c.name;
+        EXPECT_EQ(s.stray_lf, p.stray_lf) << c.name;
         const bool has_ctrl_z = text.find('\x1A') != std::string::npos;
         bool has_stray = false;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -90,6 +143,24 @@ TEST(ByteScanTest, EveryScanOfWindowsAgreesWithTheBytewiseOne) {
       }
     }
   }
+}
+
+TEST(ByteScanTest, Avx2KernelAgreesWithTheBytewiseScan) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  ExpectAgreesWithTheBytewiseScan(ScanWindowsAvx2);
+#else
+  GTEST_SKIP() << "this build has no AVX2 kernel";
+#endif
+}
+
+// With SSE2 where the build has it; else the portable scan, held to the bytewise one all the same.
+TEST(ByteScanTest, KernelWithoutAvx2AgreesWithTheBytewiseScan) {
+  ExpectAgreesWithTheBytewiseScan(ScanWindowsWithoutAvx2);
+}
+
+TEST(ByteScanTest, ScanOfTheRunAgreesWithTheBytewiseScan) {
+  ExpectAgreesWithTheBytewiseScan(ScanWindows);
 }
 
 }  // namespace

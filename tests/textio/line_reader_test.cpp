@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/memory_platform.h"
+#include "textio/console_channel.h"
 #include "textio/dos_text_cases.h"
 
 namespace zavtok {
@@ -15,24 +17,63 @@ namespace {
 const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
 const ReaderPath kPaths[] = {ReaderPath::kFast, ReaderPath::kPlain};
 
-// A file given as bytes, read to its end the way the run reads it: AtEnd, then NextLine or
-// ReadLine, with whatever fault switches the test set on platform_.
+// How the lines of a file are taken: one by one the plain way or the fast way, or as the run
+// takes them, each block's lines in one walk and the line at its end by NextLine. The last walk
+// stops after every third line, as the run's stops when a line halts it.
+enum class Walk { kReadLine, kNextLine, kBlockThenNextLine, kBlockStoppingThenNextLine };
+const Walk kWalks[] = {Walk::kReadLine, Walk::kNextLine, Walk::kBlockThenNextLine,
+                       Walk::kBlockStoppingThenNextLine};
+
+const char* NameOf(Walk walk) {
+  switch (walk) {
+    case Walk::kReadLine:
+      return "ReadLine";
+    case Walk::kNextLine:
+      return "NextLine";
+    case Walk::kBlockThenNextLine:
+      return "EachLineInBlock, NextLine";
+    case Walk::kBlockStoppingThenNextLine:
+      return "EachLineInBlock stopping, NextLine";
+  }
+  return "";
+}
+
+// A file given as bytes, read to its end the way the run reads it: AtEnd, then the walk's calls,
+// with whatever fault switches the test set on platform_.
 class LineReaderTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size,
                                    ReaderPath path = ReaderPath::kPlain) {
+    return ReadAll(bytes, block_size,
+                   path == ReaderPath::kFast ? Walk::kNextLine : Walk::kReadLine);
+  }
+
+  std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size, Walk walk) {
     state_ = RunState();
     platform_.files["DB"] = bytes;
-    LineReader reader(platform_, state_, block_size, path);
+    LineReader reader(platform_, state_, block_size,
+                      walk == Walk::kReadLine ? ReaderPath::kPlain : ReaderPath::kFast);
     reader.Open("DB");
     std::vector<std::string> lines;
     LineText line;
+    const auto in_block = [&](std::string_view taken) {
+      lines.emplace_back(taken);
+      EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size()));
+      // The walk hands out only lines whose CR is in the block: the run reads it as the byte
+      // after the line.
+      EXPECT_EQ(taken.data()[taken.size()], '\r');
+      return walk != Walk::kBlockStoppingThenNextLine || lines.size() % 3 != 0;
+    };
     while (!reader.AtEnd()) {
-      if (path == ReaderPath::kFast) {
-        lines.emplace_back(reader.NextLine());
-      } else {
+      if (walk == Walk::kReadLine) {
         reader.ReadLine(line);
         lines.emplace_back(line.View());
+      } else {
+        if (walk != Walk::kNextLine) {
+          reader.EachLineInBlock(in_block);
+          if (reader.AtEnd()) break;
+        }
+        lines.emplace_back(reader.NextLine());
       }
       EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size()));
     }
@@ -53,25 +94,89 @@ std::string Repeat(char byte, size_t count) {
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   for (size_t block_size : kBlockSizes) {
     for (const DosTextCase& c : DosTextCases()) {
-      // The plain path states the rule; the fast one gives the same lines with the same reads and
-      // the same notes.
+      // The plain way states the rule; every other way gives the same lines with the same reads
+      // and the same notes.
       platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kPlain), c.lines)
+      EXPECT_EQ(ReadAll(c.bytes, block_size, Walk::kReadLine), c.lines)
           << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
       EXPECT_FALSE(state_.Halted());
       EXPECT_EQ(platform_.open_handles, 0);
       const int plain_reads = platform_.reads;
       const TextNotes plain_notes = notes_;
-      platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size, ReaderPath::kFast), c.lines)
-          << "fast, block size " << block_size << ", file of " << c.bytes.size() << " bytes";
-      EXPECT_FALSE(state_.Halted());
-      EXPECT_EQ(platform_.open_handles, 0);
-      EXPECT_EQ(platform_.reads, plain_reads) << "block size " << block_size;
-      EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
-      EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
-      EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
-      EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
+      for (const Walk walk : kWalks) {
+        SCOPED_TRACE(testing::Message() << NameOf(walk) << ", block size " << block_size
+                                        << ", file of " << c.bytes.size() << " bytes");
+        platform_ = MemoryPlatform();
+        EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+        EXPECT_FALSE(state_.Halted());
+        EXPECT_EQ(platform_.open_handles, 0);
+        EXPECT_EQ(platform_.reads, plain_reads);
+        EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
+        EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
+        EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
+        EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
+        EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
+        EXPECT_EQ(notes_.ctrl_z_line, plain_notes.ctrl_z_line);
+        EXPECT_EQ(notes_.ctrl_z_offset, plain_notes.ctrl_z_offset);
+        EXPECT_EQ(notes_.bytes_after_ctrl_z, plain_notes.bytes_after_ctrl_z);
+      }
+    }
+  }
+}
+
+// Where the notes point: the line of a byte is one more than the CRs before it (a line cut at the
+// limit is still one line), and a Ctrl-Z's offset counts every byte before it.
+TEST_F(LineReaderTest, NotesNameTheLineOfTheFirstStrayLineFeedAndOfTheCtrlZ) {
+  struct Case {
+    std::string bytes;
+    int64_t stray_line_feeds;
+    int64_t first_stray_line;
+    int64_t ctrl_z_line;  // 0: no Ctrl-Z ends the text
+    int64_t ctrl_z_offset;
+  };
+  std::string hundred_lines;
+  for (int i = 0; i < 100; ++i) hundred_lines += "V\t0001\tx\r\n";
+  const Case cases[] = {
+      {"", 0, 0, 0, 0},
+      {"\n", 1, 1, 0, 0},
+      {"A\nB\r\n", 1, 1, 0, 0},
+      {"A\r\nB\nC\n", 2, 2, 0, 0},
+      {"A\rB\r\r\nC\n", 1, 4, 0, 0},
+      {"A\r\n\nB", 1, 2, 0, 0},
+      {Repeat('x', 300) + "\n\r\nB\n", 2, 1, 0, 0},
+      {Repeat('x', 256) + "\r\n" + Repeat('y', 300) + "\r\n\n", 1, 3, 0, 0},
+      {hundred_lines + "\n", 1, 101, 0, 0},
+      {hundred_lines + "D\t0001\n", 1, 101, 0, 0},
+      {"\x1A", 0, 0, 1, 0},
+      {"A\r\n\x1A", 0, 0, 2, 3},
+      {"AB\x1A"
+       "C\r\n",
+       0, 0, 1, 2},
+      {"A\rB\rC\r\x1A\n", 0, 0, 4, 6},
+      {"A\n\x1A", 1, 1, 1, 2},
+      {"A\x1A\n\n", 0, 0, 1, 1},
+      {Repeat('x', 280) + "\x1A\r\nB\r\n", 0, 0, 1, 280},
+      {Repeat('x', 300) + "\r\n\x1A", 0, 0, 2, 302},
+      {hundred_lines + "\x1A" + hundred_lines, 0, 0, 101, 1000},
+      {hundred_lines + "\n\x1A\n", 1, 101, 101, 1001},
+  };
+  for (const size_t block_size : kBlockSizes) {
+    for (const Walk walk : kWalks) {
+      for (const Case& c : cases) {
+        platform_ = MemoryPlatform();
+        ReadAll(c.bytes, block_size, walk);
+        SCOPED_TRACE(testing::Message() << NameOf(walk) << ", block size " << block_size
+                                        << ", file of " << c.bytes.size() << " bytes");
+        EXPECT_EQ(notes_.stray_line_feeds, c.stray_line_feeds);
+        EXPECT_EQ(notes_.first_stray_line, c.first_stray_line);
+        EXPECT_EQ(notes_.ctrl_z, c.ctrl_z_line != 0);
+        EXPECT_EQ(notes_.ctrl_z_line, c.ctrl_z_line);
+        EXPECT_EQ(notes_.ctrl_z_offset, c.ctrl_z_offset);
+        // Each read takes one block: a byte after the Ctrl-Z is seen when it is in the same one.
+        const size_t after = static_cast<size_t>(c.ctrl_z_offset) + 1;
+        EXPECT_EQ(notes_.bytes_after_ctrl_z,
+                  c.ctrl_z_line != 0 && after < c.bytes.size() && after % block_size != 0);
+      }
     }
   }
 }
@@ -146,6 +251,41 @@ TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
   }
 }
 
+// A read that hands over nothing though more is to come, as a terminal answers ^D: it ends the
+// line in progress there, and the next read goes on with the lines after it. Where no line is in
+// progress, it ends the text.
+TEST_F(LineReaderTest, EmptyReadInMidFileEndsTheLineInProgress) {
+  struct Case {
+    std::string bytes;
+    size_t block_size;
+    int empty_read;
+    std::vector<std::string> lines;
+  };
+  const std::string abc = "AAAA\r\nBBBB\r\nCCCC\r\n";
+  const Case cases[] = {
+      {abc, 3, 1, {"AAA", "A", "BBBB", "CCCC"}},
+      {abc, 8, 1, {"AAAA", "BB", "BB", "CCCC"}},
+      {abc, 5, 3, {"AAAA", "BBBB", "CCC", "C"}},
+      // The line ended before its CR came: the CR then ends an empty line.
+      {abc, 4, 1, {"AAAA", "", "BBBB", "CCCC"}},
+      {abc, 8, 2, {"AAAA", "BBBB", "CCCC", ""}},
+      // Between lines: right after a CR that ends the block, where the byte that followed the
+      // line in the last block is an LF; and at the start of a line.
+      {"AB\rCD\nE\rFFFF\r\n", 8, 1, {"AB", "CD\nE", "FFFF"}},
+      {abc, 6, 1, {"AAAA"}},
+      {abc, 6, 2, {"AAAA", "BBBB"}},
+  };
+  for (const Walk walk : kWalks) {
+    for (const Case& c : cases) {
+      platform_ = MemoryPlatform();
+      platform_.empty_read = c.empty_read;
+      EXPECT_EQ(ReadAll(c.bytes, c.block_size, walk), c.lines)
+          << NameOf(walk) << ", block size " << c.block_size << ", read " << c.empty_read;
+      EXPECT_FALSE(state_.Halted());
+    }
+  }
+}
+
 TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
   platform_.files["DB"] = "AAAA\r\nBBBB\r\n";
   LineReader reader(platform_, state_);
@@ -169,6 +309,35 @@ TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
     EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
     EXPECT_TRUE(state_.interrupted());
     EXPECT_FALSE(state_.HasPendingIoError());
+  }
+}
+
+// Memory that cannot be had is a failure like any other: named at the end of the run with status
+// 1, nothing read, nothing left open.
+TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
+  // The block takes some 8,000 words and its CR bits some 1,000: each refused alone, then both.
+  const WordSource refusals[] = {
+      [](size_t count) { return count > 4096 ? nullptr : NewZeroedWords(count); },
+      [](size_t count) { return count < 4096 ? nullptr : NewZeroedWords(count); },
+      [](size_t) -> uint64_t* { return nullptr; },
+  };
+  for (const ReaderPath path : kPaths) {
+    for (const WordSource refusal : refusals) {
+      MemoryPlatform platform;
+      platform.files["QUARVEL.TXT"] = "V\t0001\tv\r\n";
+      RunState state;
+      ConsoleChannel channel(platform, state);
+      LineReader reader(platform, state, kReadBlockSize, path, refusal);
+      channel.Start();
+      reader.Open("QUARVEL.TXT");
+      EXPECT_EQ(reader.QueryFileSize(), 0);
+      EXPECT_TRUE(reader.AtEnd());
+      reader.Close();
+      EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
+      EXPECT_EQ(platform.errors, "zavtok: QUARVEL.TXT: ENOMEM\n");
+      EXPECT_EQ(platform.reads, 0);
+      EXPECT_EQ(platform.open_handles, 0);
+    }
   }
 }
 

@@ -49,6 +49,7 @@ struct Case {
   std::string opened;  // the reader's name
   int error;
   std::string detail;
+  std::string subject = opened;  // what the failure names
 };
 
 TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
@@ -91,8 +92,11 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
       {{}, {{"quarvel.txt", ENOENT}}, 0, "quarvel.txt", ENOENT, ""},
       // The name as written is there, as a link to nothing: its own failure stands.
       {{"quarvel.txt"}, {{"QUARVEL.TXT", ENOENT}}, 0, "QUARVEL.TXT", ENOENT, ""},
-      // A directory that cannot be listed gives no other name.
-      {{"quarvel.txt"}, {}, EACCES, "QUARVEL.TXT", ENOENT, ""},
+      // A directory that cannot be listed gives no other name, and its own failure is the one
+      // named: the file may well be there.
+      {{"quarvel.txt"}, {}, EACCES, "QUARVEL.TXT", EACCES, "", "."},
+      {{}, {}, EIO, "QUARVEL.TXT", EIO, "", "."},
+      {{"quarvel.txt", "Quarvel.txt"}, {}, EMFILE, "QUARVEL.TXT", EMFILE, "", "."},
       {{"QUARVEL.TXT"}, {}, EACCES, "QUARVEL.TXT", 0, ""},
   };
   for (const Case& c : cases) {
@@ -111,7 +115,7 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
     EXPECT_EQ(reader.name(), c.opened);
     EXPECT_EQ(state.pending_error(), c.error);
     if (c.error != 0) {
-      EXPECT_EQ(state.pending_subject(), c.opened);
+      EXPECT_EQ(state.pending_subject(), c.subject);
       EXPECT_EQ(state.pending_detail(), c.detail);
       EXPECT_EQ(platform.open_handles, 0);
       continue;
@@ -124,12 +128,47 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
   }
 }
 
+// Names as long as a file system holds them: one other letter case is found, several are named
+// whole in the note (as far as a message line holds it); a name longer than that is not looked up.
+TEST(NameLookupTest, LongestNamesAreFoundAndNamed) {
+  // 255 bytes, as NAME_MAX allows: stated here, not taken from the code under test.
+  const std::string name(255, 'Q');
+  const std::string first = std::string(254, 'Q') + "q";
+  const std::string second = "q" + std::string(254, 'Q');
+  {
+    MemoryPlatform platform;
+    platform.files[first] = "";
+    NameLookup lookup;
+    const char* found = lookup.Find(platform, name.c_str());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(lookup.note(), "");
+  }
+  {
+    MemoryPlatform platform;
+    platform.files[second] = "";
+    platform.files[first] = "";
+    NameLookup lookup;
+    EXPECT_EQ(lookup.Find(platform, name.c_str()), nullptr);
+    MessageLine expected;
+    expected.Add("(" + first + " and " + second + " differ from it only in letter case)");
+    EXPECT_EQ(lookup.note(), expected.View());
+  }
+  {
+    MemoryPlatform platform;
+    platform.files[first + "q"] = "";
+    NameLookup lookup;
+    EXPECT_EQ(lookup.Find(platform, (name + "Q").c_str()), nullptr);
+  }
+}
+
 // The failure's message at the end of the run: names and the note shown safely, in one line.
 TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
   struct Message {
     const char* name;
     std::vector<std::string> files;
     std::string errors;
+    int list_error = 0;
   };
   const Message messages[] = {
       {"QUARVEL.TXT",
@@ -140,10 +179,12 @@ TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
       {"\x1B[2JA",
        {"\x1B[2jA", "\x1B[2Ja"},
        "zavtok: ?[2JA: ENOENT (?[2Ja and ?[2jA differ from it only in letter case)\n"},
+      {"QUARVEL.TXT", {"quarvel.txt"}, "zavtok: .: EACCES\n", EACCES},
   };
   for (const Message& m : messages) {
     MemoryPlatform platform;
     for (const std::string& file : m.files) platform.files[file] = "";
+    platform.list_error = m.list_error;
     RunState state;
     ConsoleChannel channel(platform, state);
     LineReader reader(platform, state);
