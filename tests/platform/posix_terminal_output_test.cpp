@@ -67,8 +67,14 @@ Shown WriteAtATerminal(const std::string& data) {
     if (n <= 0) break;  // EIO: the child has ended, and with it the slave side
     shown.bytes.append(buffer, static_cast<size_t>(n));
   }
+  // The slave side closes as the child exits, a moment before it can be reaped: wait for it a
+  // while, then end it.
   int status = 0;
-  if (waitpid(child, &status, WNOHANG) != child) {
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+    poll(nullptr, 0, 10);
+  }
+  if (ended != child) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   } else if (WIFEXITED(status)) {
