@@ -123,7 +123,9 @@ TEST_F(ConsoleChannelTest, RequestToTerminateStopsAfterTheEmissionWithoutMessage
   EXPECT_EQ(platform_.errors, "");
 }
 
-TEST_F(ConsoleChannelTest, InterruptKeyChangesNothingOnStandardOutput) {
+// On standard output the channel neither takes the key nor shows ^C: the platform answers it as a
+// request to terminate, which ends the run after an emission.
+TEST_F(ConsoleChannelTest, StandardOutputLeavesTheKeyToThePlatform) {
   platform_.output_is_character_device = true;
   platform_.break_after_write = 0;
   EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusDone);
