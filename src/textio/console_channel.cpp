@@ -1,7 +1,9 @@
 #include "textio/console_channel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/message_line.h"
 
@@ -10,8 +12,15 @@ namespace zavtok {
 ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size)
     : platform_(platform),
       state_(state),
-      buffer_(new unsigned char[buffer_size]),
-      buffer_size_(buffer_size) {}
+      buffer_(new (std::nothrow) unsigned char[buffer_size]),
+      buffer_size_(buffer_size) {
+  // Without its buffer the channel takes nothing: a run under a tight memory limit ends as after
+  // any failure of standard output, and BeginLine hands out line_room_, which EndLineAt drops.
+  if (buffer_ == nullptr) {
+    buffer_size_ = 0;
+    state_.SetPendingIoError(kStandardOutputName, ENOMEM);
+  }
+}
 
 void ConsoleChannel::Start() {
   // The hooks are the channel's from here to EndRun, which restores them.

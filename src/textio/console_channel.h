@@ -31,6 +31,7 @@ inline constexpr size_t kLineRoom = 512;
 class ConsoleChannel {
  public:
   // `buffer_size` must be at least 1; the bytes that reach standard output do not depend on it.
+  // When the buffer cannot be had, the run fails as standard output does, with ENOMEM.
   ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size = kOutputBufferSize);
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
