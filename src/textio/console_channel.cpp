@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/message_line.h"
 
@@ -12,7 +12,9 @@ namespace zavtok {
 ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size)
     : platform_(platform),
       state_(state),
-      buffer_(new (std::nothrow) unsigned char[buffer_size]),
+      // malloc rather than new (std::nothrow): the C++ library's nothrow new throws inside and
+      // catches, and under a tight limit it cannot even make the exception, which aborts.
+      buffer_(static_cast<unsigned char*>(std::malloc(buffer_size))),
       buffer_size_(buffer_size) {
   // Without its buffer the channel takes nothing: a run under a tight memory limit ends as after
   // any failure of standard output, and BeginLine hands out line_room_, which EndLineAt drops.

@@ -5,6 +5,7 @@
 #define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -110,7 +111,10 @@ class ConsoleChannel {
   ChannelMode mode_ = ChannelMode::StandardOutput;
   bool flush_each_line_ = false;
   bool break_taken_ = false;
-  std::unique_ptr<unsigned char[]> buffer_;
+  struct FreeBytes {
+    void operator()(unsigned char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<unsigned char[], FreeBytes> buffer_;
   size_t buffer_size_;
   size_t fill_ = 0;
   // Where BeginLine's line goes when the buffer has too little room left.
