@@ -1,6 +1,7 @@
 // Edges of a run on the built program that only a real terminal or a real pipe shows: keys typed
-// ahead of ^C on a terminal that keeps them, a terminfo clear that is nothing but a delay, and a
-// standard error that takes the run's note only seconds after the run has ended its report.
+// ahead of ^C on a terminal that keeps them, a terminfo clear that is nothing but a delay, a
+// terminal whose first test fails, and a standard error that takes the run's note only seconds
+// after the run has ended its report.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -35,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 class ConsoleRun {
  public:
   ConsoleRun(const std::string& directory, const std::vector<std::string>& environment,
-             bool flush_at_interrupt) {
+             bool flush_at_interrupt, std::vector<std::string> command = {ZAVTOK_BINARY}) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) std::abort();
     termios modes{};
     tcgetattr(slave_, &modes);
@@ -55,8 +56,10 @@ class ConsoleRun {
       dup2(slave_, STDOUT_FILENO);
       dup2(errors[1], STDERR_FILENO);
       closefrom(STDERR_FILENO + 1);
-      char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
-      execve(ZAVTOK_BINARY, arguments, env.data());
+      std::vector<char*> arguments;
+      for (std::string& word : command) arguments.push_back(word.data());
+      arguments.push_back(nullptr);
+      execvpe(arguments[0], arguments.data(), env.data());
       _exit(127);
     }
     close(errors[1]);
@@ -142,6 +145,26 @@ TEST(ConsoleEdgesTest, ClearThatIsOnlyADelayFallsBackToTheAnsiClear) {
                  true);
   ASSERT_EQ(run.Finish(), 0) << run.errors;
   EXPECT_EQ(run.shown.substr(0, 14), "\x1b[H\x1b[2JZAVTOK ") << run.shown;
+}
+
+// The first test of whether standard output is a terminal fails (strace makes the first ioctl
+// answer EIO), yet standard input and output are one open file: the run draws on the screen, so
+// it shows glyphs there too, and the database's TAB cannot reach the terminal raw.
+TEST(ConsoleEdgesTest, RunOnTheScreenShowsGlyphsWhenTheFirstTerminalTestFails) {
+  ScratchDirectory directory;
+  directory.Write("QUARVEL.TXT", "Q\tx\r\n");
+  const std::vector<std::string> traced = {
+      "strace",      "-f",        "-qq",
+      "-o",          "/dev/null", "-e",
+      "trace=ioctl", "-e",        "inject=ioctl:error=EIO:when=1",
+      ZAVTOK_BINARY};
+  ConsoleRun run(directory.path(), {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"}, true,
+                 traced);
+  const int status = run.Finish();
+  if (status == 127) GTEST_SKIP() << "strace is not installed";
+  ASSERT_EQ(status, 0) << run.errors;
+  EXPECT_NE(run.shown.find("Unknown line   : Q\u25CBx\r\n"), std::string::npos) << run.shown;
+  EXPECT_EQ(run.shown.find('\t'), std::string::npos) << "a raw TAB reached the terminal";
 }
 
 // The run's note goes to standard error after the hooks are restored; a pipe that takes it only
