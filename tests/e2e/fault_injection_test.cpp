@@ -114,8 +114,9 @@ class FaultInjectionTest : public ::testing::Test {
 #endif
   }
 
-  // Runs the sweep with the database under `name`.
-  void Sweep(const std::string& name);
+  // Runs the sweep with the database under `name`: every error when `only_interrupted` is false,
+  // else EINTR alone.
+  void Sweep(const std::string& name, bool only_interrupted = false);
 
   // Runs the program under strace with `injections`, kParallel at a time.
   std::vector<Result> RunAll(const std::vector<Injection>& injections) {
@@ -185,7 +186,7 @@ std::vector<std::string> FailureLines(const std::string& errors) {
   return lines;
 }
 
-void FaultInjectionTest::Sweep(const std::string& name) {
+void FaultInjectionTest::Sweep(const std::string& name, bool only_interrupted) {
   directory_.Write(name, database_);
   // The faultless run, and how often it makes each call: those before its first ioctl (the
   // terminal test that opens the run) are the dynamic loader's and are left alone.
@@ -216,9 +217,12 @@ void FaultInjectionTest::Sweep(const std::string& name) {
 
   std::vector<Injection> injections;
   for (const char* call : kCalls) {
-    std::vector<int> errors = {EIO, EINTR};
-    if (std::strcmp(call, "openat") == 0 || std::strcmp(call, "getdents64") == 0) {
-      errors.push_back(ENOMEM);
+    std::vector<int> errors = {EINTR};
+    if (!only_interrupted) {
+      errors.push_back(EIO);
+      if (std::strcmp(call, "openat") == 0 || std::strcmp(call, "getdents64") == 0) {
+        errors.push_back(ENOMEM);
+      }
     }
     for (int error : errors) {
       for (int n = 1; n <= total[call]; ++n) injections.push_back({call, error, before[call] + n});
@@ -265,6 +269,10 @@ TEST_F(FaultInjectionTest, EveryFailingCallEndsTheRunCleanly) {
 }
 
 // The database found by its letter case: the directory is opened, its status asked and listed.
+TEST_F(FaultInjectionTest, EveryInterruptedCallOfTheLookupIsMadeAgain) {
+  Sweep("quarvel.txt", true);
+}
+
 TEST_F(FaultInjectionTest, DISABLED_EveryFailingCallOfTheLookupEndsTheRunCleanly) {
   Sweep("quarvel.txt");
 }
