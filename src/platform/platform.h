@@ -25,7 +25,8 @@ class NameVisitor {
 // A call that waits (an open, read or write of a FIFO, a pipe or a terminal) gives way to a signal
 // that ends the run: a request to terminate, or the interrupt key pressed while the call waited.
 // It then answers EINTR; from then on an open or a read answers EINTR at once, and a write takes
-// only what the output accepts without waiting. Any other signal is waited through.
+// only what the output accepts without waiting. Any other signal is waited through, and a call
+// that such a signal cuts short is made again.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -79,8 +80,9 @@ class Platform {
 
   // Installs the run's signal hooks: the interrupt key sets the break-pending flag, a request to
   // terminate sets the terminate flag, and either makes sure that a call which begins to wait just
-  // after it still gives way. RestoreSignalHooks puts back what was there before. The
-  // console channel owns them: it installs them as the run starts and restores them as it ends.
+  // after it still gives way. A signal that is ignored when the hooks are installed stays ignored.
+  // RestoreSignalHooks puts back exactly what was there before. The console channel owns them: it
+  // installs them as the run starts and restores them as it ends.
   virtual void InstallSignalHooks() = 0;
   virtual void RestoreSignalHooks() = 0;
 
@@ -92,7 +94,8 @@ class Platform {
   // the terminal, which echoes control keys.
   virtual bool TerminalShowedBreak() = 0;
 
-  // True once the run has been asked to terminate (SIGTERM, SIGHUP).
+  // True once the run has been asked to terminate: SIGTERM, SIGHUP, or the interrupt key where
+  // standard input and standard output differ (no run on the screen that could show ^C).
   virtual bool TerminateRequested() = 0;
 };
 

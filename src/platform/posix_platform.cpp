@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <linux/kcmp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,12 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/handle_identity.h"
 #include "platform/terminal_clear.h"
+#include "platform/terminal_codeset.h"
 
 namespace zavtok {
 
@@ -51,49 +50,35 @@ void OnTerminate(int, siginfo_t*, void*) {
 // Only cuts a waiting call short.
 void OnAlarm(int, siginfo_t*, void*) {}
 
-void Hook(int signal, void (*handler)(int, siginfo_t*, void*), struct sigaction* saved) {
-  struct sigaction action {};
-  action.sa_sigaction = handler;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a call that waits for a FIFO, a pipe or a terminal ends with EINTR, and the
-  // platform decides from the flags whether to wait again.
-  action.sa_flags = SA_SIGINFO;
-  sigaction(signal, &action, saved);
-}
-
-bool IsOpen(int fd) {
-  return ::fcntl(fd, F_GETFD) != -1;
-}
-
-// The terminal device behind `fd`: the real one also when `fd` is /dev/tty or /dev/console.
-dev_t TerminalDevice(int fd, const struct stat& status) {
-  unsigned int device = 0;
-  if (::ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
-  return status.st_rdev;
-}
-
-// Copies the name of the terminal's character set into out[0, capacity). LC_CTYPE is taken from
-// the environment only to ask, then put back, so that nothing else in the run sees a locale.
-void TerminalCodeset(char* out, size_t capacity) {
-  char previous[128] = "C";
-  if (const char* current = std::setlocale(LC_CTYPE, nullptr);
-      current != nullptr && std::strlen(current) < sizeof previous) {
-    std::strcpy(previous, current);
-  }
-  out[0] = '\0';
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = ::nl_langinfo(CODESET);
-    if (codeset != nullptr && std::strlen(codeset) < capacity) std::strcpy(out, codeset);
-  }
-  std::setlocale(LC_CTYPE, previous);
-}
-
 }  // namespace
 
-PosixPlatform::PosixPlatform() : terminal_output_(::isatty(STDOUT_FILENO) != 0) {
+template <typename Call>
+auto PosixPlatform::Retried(Call call) {
+  const sig_atomic_t interrupts = g_interrupt_count;
+  for (;;) {
+    const auto result = call();
+    if (result != -1 || errno != EINTR || CutShort(interrupts)) return result;
+    // A signal that ends the run is kept in the flags; any other is simply waited through.
+  }
+}
+
+PosixPlatform::PosixPlatform() {
+  // One answer to "is standard output a terminal" serves the mode, the clear and the glyphs, so
+  // that a run which draws on the screen always shows glyphs. A query that fails for another
+  // reason than "no terminal" cannot tell; a character device is then taken for one, since raw
+  // database bytes must never reach a screen.
+  struct termios modes;
+  struct stat status;
+  if (Retried([&] { return ::tcgetattr(STDOUT_FILENO, &modes); }) == 0) {
+    terminal_output_ = true;
+  } else if (errno != ENOTTY && errno != EBADF) {
+    terminal_output_ =
+        Retried([&] { return ::fstat(STDOUT_FILENO, &status); }) == 0 && S_ISCHR(status.st_mode);
+  }
+  handles_differ_ = HandlesDiffer();
   if (!terminal_output_) return;
   char codeset[64];
-  TerminalCodeset(codeset, sizeof codeset);
+  LocaleCodeset("", codeset, sizeof codeset);
   glyphs_.Build(codeset);
 }
 
@@ -103,12 +88,18 @@ PosixPlatform::~PosixPlatform() {
   }
 }
 
+bool PosixPlatform::TerminationAsked() const {
+  // The interrupt key of a run that does not own the terminal has no ^C to show: it ends the run
+  // as SIGTERM does, after the buffer is emitted. A console run shows it at its break check.
+  return g_terminate_requested != 0 || (handles_differ_ && g_interrupt_count != 0);
+}
+
 bool PosixPlatform::Ending() const {
-  return cut_short_ || g_terminate_requested != 0;
+  return cut_short_ || TerminationAsked();
 }
 
 bool PosixPlatform::CutShort(sig_atomic_t interrupts_before) {
-  if (g_terminate_requested != 0 || g_interrupt_count != interrupts_before) cut_short_ = true;
+  if (TerminationAsked() || g_interrupt_count != interrupts_before) cut_short_ = true;
   return cut_short_;
 }
 
@@ -123,7 +114,7 @@ int PosixPlatform::OpenForReading(const char* name, int* handle) {
   if (fd < 0) return errno;
   // A directory opens for reading on Linux; as a database it is no file at all.
   struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (Retried([&] { return ::fstat(fd, &status); }) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
     return EISDIR;
   }
@@ -184,7 +175,7 @@ int PosixPlatform::WriteWithoutWaiting(int fd, const unsigned char* data, size_t
 int PosixPlatform::UnwaitingHandle(int fd) {
   if (unwaiting_[fd] != kNotOpened) return unwaiting_[fd];
   struct stat status;
-  if (::fstat(fd, &status) != 0 ||
+  if (Retried([&] { return ::fstat(fd, &status); }) != 0 ||
       !(S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode))) {
     // A file never makes a write wait, and a closed handle answers its own error.
     unwaiting_[fd] = fd;
@@ -193,10 +184,11 @@ int PosixPlatform::UnwaitingHandle(int fd) {
     // second open of the same pipe or terminal has flags of its own. A socket does not open so.
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    int opened = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int opened =
+        Retried([&] { return ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     // With a standard handle closed the open may take its number, which means another thing.
     if (opened >= 0 && opened < kStandardHandles) {
-      const int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, kStandardHandles);
+      const int moved = Retried([&] { return ::fcntl(opened, F_DUPFD_CLOEXEC, kStandardHandles); });
       ::close(opened);
       opened = moved;
     }
@@ -207,7 +199,7 @@ int PosixPlatform::UnwaitingHandle(int fd) {
 
 int PosixPlatform::FileSize(int handle, int64_t* size) {
   struct stat status;
-  if (::fstat(handle, &status) != 0) return errno;
+  if (Retried([&] { return ::fstat(handle, &status); }) != 0) return errno;
   *size = static_cast<int64_t>(status.st_size);
   return 0;
 }
@@ -219,7 +211,12 @@ int PosixPlatform::Close(int handle) {
 }
 
 int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
-  DIR* directory = ::opendir(".");
+  if (Ending()) return EINTR;
+  DIR* directory;
+  const sig_atomic_t interrupts = g_interrupt_count;
+  while ((directory = ::opendir(".")) == nullptr && errno == EINTR) {
+    if (CutShort(interrupts)) return EINTR;
+  }
   if (directory == nullptr) return errno;
   int error = 0;
   for (;;) {
@@ -227,6 +224,8 @@ int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
     errno = 0;
     const struct dirent* entry = ::readdir(directory);
     if (entry == nullptr) {
+      // A listing cut short by a signal that does not end the run goes on where it stopped.
+      if (errno == EINTR && !CutShort(interrupts)) continue;
       error = errno;
       break;
     }
@@ -262,7 +261,7 @@ int PosixPlatform::WriteOutput(const unsigned char* data, size_t size, size_t* w
 
 bool PosixPlatform::OutputIsCharacterDevice() {
   struct stat status;
-  return ::fstat(STDOUT_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+  return Retried([&] { return ::fstat(STDOUT_FILENO, &status); }) == 0 && S_ISCHR(status.st_mode);
 }
 
 void PosixPlatform::WriteErrorLine(std::string_view text) {
@@ -274,16 +273,30 @@ void PosixPlatform::WriteErrorLine(std::string_view text) {
 }
 
 bool PosixPlatform::StandardHandlesDiffer() {
-  const auto facts = [](int fd) {
+  return handles_differ_;
+}
+
+bool PosixPlatform::HandlesDiffer() {
+  const auto facts = [this](int fd) {
     HandleFacts handle;
-    handle.open = IsOpen(fd);
-    handle.status_known = handle.open && ::fstat(fd, &handle.status) == 0;
-    handle.terminal = handle.status_known && ::isatty(fd) != 0;
-    if (handle.terminal) handle.terminal_device = TerminalDevice(fd, handle.status);
+    handle.open = Retried([fd] { return ::fcntl(fd, F_GETFD); }) != -1;
+    handle.status_known = handle.open && Retried([&] { return ::fstat(fd, &handle.status); }) == 0;
+    struct termios modes;
+    handle.terminal = handle.status_known &&
+                      (fd == STDOUT_FILENO ? terminal_output_
+                                           : Retried([&] { return ::tcgetattr(fd, &modes); }) == 0);
+    if (handle.terminal) {
+      // The terminal device behind `fd`: the real one also when `fd` is /dev/tty or /dev/console.
+      unsigned int device = 0;
+      handle.terminal_device = Retried([&] { return ::ioctl(fd, TIOCGDEV, &device); }) == 0
+                                   ? static_cast<dev_t>(device)
+                                   : handle.status.st_rdev;
+    }
     return handle;
   };
   const pid_t self = ::getpid();
-  const long same = ::syscall(SYS_kcmp, self, self, KCMP_FILE, STDIN_FILENO, STDOUT_FILENO);
+  const long same = Retried(
+      [self] { return ::syscall(SYS_kcmp, self, self, KCMP_FILE, STDIN_FILENO, STDOUT_FILENO); });
   const OpenFileAnswer kernel = same == 0  ? OpenFileAnswer::kSame
                                 : same > 0 ? OpenFileAnswer::kDifferent
                                            : OpenFileAnswer::kRefused;
@@ -301,29 +314,45 @@ void PosixPlatform::ClearTerminal() {
 }
 
 void PosixPlatform::DiscardTypedInput() {
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  Retried([] { return ::tcflush(STDIN_FILENO, TCIFLUSH); });
 }
 
 void PosixPlatform::InstallSignalHooks() {
   if (hooks_installed_) return;
   g_break_pending = 0;
   g_break_from_terminal = 0;
+  g_interrupt_count = 0;
   g_terminate_requested = 0;
-  Hook(SIGINT, OnInterrupt, &saved_interrupt_);
-  Hook(SIGTERM, OnTerminate, &saved_terminate_);
-  Hook(SIGHUP, OnTerminate, &saved_hangup_);
-  Hook(SIGALRM, OnAlarm, &saved_alarm_);
+  for (SignalHook& hook : hooks_) {
+    hook.hooked = false;
+    if (sigaction(hook.signal, nullptr, &hook.previous) != 0) continue;
+    // What the parent chose stands: a signal it ignores (nohup, trap '' INT, a shell's background
+    // job) stays ignored, and only a signal at its default is taken. The alarm is the run's own.
+    const bool at_default =
+        (hook.previous.sa_flags & SA_SIGINFO) == 0 && hook.previous.sa_handler == SIG_DFL;
+    if (hook.signal != SIGALRM && !at_default) continue;
+    struct sigaction action {};
+    action.sa_sigaction = hook.signal == SIGINT    ? OnInterrupt
+                          : hook.signal == SIGALRM ? OnAlarm
+                                                   : OnTerminate;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that waits for a FIFO, a pipe or a terminal ends with EINTR, and the
+    // platform decides from the flags whether to wait again.
+    action.sa_flags = SA_SIGINFO;
+    hook.hooked = sigaction(hook.signal, &action, nullptr) == 0;
+  }
   hooks_installed_ = true;
 }
 
 void PosixPlatform::RestoreSignalHooks() {
   if (!hooks_installed_) return;
-  sigaction(SIGINT, &saved_interrupt_, nullptr);
-  sigaction(SIGTERM, &saved_terminate_, nullptr);
-  sigaction(SIGHUP, &saved_hangup_, nullptr);
-  // The alarm a signal set must not outlive its handler: unhandled, it would end the process.
-  ::alarm(0);
-  sigaction(SIGALRM, &saved_alarm_, nullptr);
+  for (SignalHook& hook : hooks_) {
+    if (!hook.hooked) continue;
+    // The alarm a signal set must not outlive its handler: unhandled, it would end the process.
+    if (hook.signal == SIGALRM) ::alarm(0);
+    sigaction(hook.signal, &hook.previous, nullptr);
+    hook.hooked = false;
+  }
   hooks_installed_ = false;
 }
 
@@ -336,12 +365,12 @@ bool PosixPlatform::TakeBreakPending() {
 bool PosixPlatform::TerminalShowedBreak() {
   // The terminal driver echoes the key as ^C when it echoes with ECHOCTL, as it does by default.
   struct termios modes;
-  return g_break_from_terminal && ::tcgetattr(STDIN_FILENO, &modes) == 0 &&
+  return g_break_from_terminal && Retried([&] { return ::tcgetattr(STDIN_FILENO, &modes); }) == 0 &&
          (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ECHOCTL) != 0;
 }
 
 bool PosixPlatform::TerminateRequested() {
-  return g_terminate_requested != 0;
+  return TerminationAsked();
 }
 
 }  // namespace zavtok

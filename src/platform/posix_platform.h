@@ -13,8 +13,9 @@ namespace zavtok {
 
 class PosixPlatform final : public Platform {
  public:
-  // Looks once whether standard output is a terminal; if so, builds the glyphs of its
-  // character set from the locale of the environment.
+  // Looks once at the standard handles: whether standard output is a terminal and whether
+  // standard input is the same open file. A terminal's glyphs are built then, in the character
+  // set of the environment's locale.
   PosixPlatform();
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
@@ -43,6 +44,12 @@ class PosixPlatform final : public Platform {
   static constexpr int kNotOpened = -1;
   static constexpr int kUnavailable = -2;
 
+  // Whether standard input and standard output are not the same open file, from what the system
+  // says of the two handles now.
+  bool HandlesDiffer();
+  // True once the run has been asked to end: SIGTERM or SIGHUP, or the interrupt key where the run
+  // does not own the terminal.
+  bool TerminationAsked() const;
   // True once a signal has ended the run: a request to terminate, or a call cut short.
   bool Ending() const;
   // After a call was interrupted or came up short: true (and from then on Ending()) when a signal
@@ -57,16 +64,26 @@ class PosixPlatform final : public Platform {
   // A handle on the same output as the standard handle `fd` whose writes never wait; `fd` itself
   // for a file, kUnavailable when there is none. Opened once, at the first need.
   int UnwaitingHandle(int fd);
+  // Makes `call` (a system call answering -1 and errno on failure) again while a signal that does
+  // not end the run cuts it short; EINTR is left in errno only when one that ends the run came.
+  template <typename Call>
+  auto Retried(Call call);
+
+  // One signal of the run and what was there before its hook.
+  struct SignalHook {
+    int signal;
+    bool hooked;
+    struct sigaction previous;
+  };
 
   bool terminal_output_ = false;
+  bool handles_differ_ = true;
   bool cut_short_ = false;
   int unwaiting_[kStandardHandles] = {kNotOpened, kNotOpened, kNotOpened};
   TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_terminate_ {};
-  struct sigaction saved_hangup_ {};
-  struct sigaction saved_alarm_ {};
+  SignalHook hooks_[4] = {
+      {SIGINT, false, {}}, {SIGTERM, false, {}}, {SIGHUP, false, {}}, {SIGALRM, false, {}}};
 };
 
 }  // namespace zavtok

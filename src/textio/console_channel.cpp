@@ -1,6 +1,8 @@
 #include "textio/console_channel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/message_line.h"
@@ -10,8 +12,17 @@ namespace zavtok {
 ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size)
     : platform_(platform),
       state_(state),
-      buffer_(new unsigned char[buffer_size]),
-      buffer_size_(buffer_size) {}
+      // malloc rather than new (std::nothrow): the C++ library's nothrow new throws inside and
+      // catches, and under a tight limit it cannot even make the exception, which aborts.
+      buffer_(static_cast<unsigned char*>(std::malloc(buffer_size))),
+      buffer_size_(buffer_size) {
+  // Without its buffer the channel takes nothing: a run under a tight memory limit ends as after
+  // any failure of standard output, and BeginLine hands out line_room_, which EndLineAt drops.
+  if (buffer_ == nullptr) {
+    buffer_size_ = 0;
+    state_.SetPendingIoError(kStandardOutputName, ENOMEM);
+  }
+}
 
 void ConsoleChannel::Start() {
   // The hooks are the channel's from here to EndRun, which restores them.

@@ -5,6 +5,7 @@
 #define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -31,6 +32,7 @@ inline constexpr size_t kLineRoom = 512;
 class ConsoleChannel {
  public:
   // `buffer_size` must be at least 1; the bytes that reach standard output do not depend on it.
+  // When the buffer cannot be had, the run fails as standard output does, with ENOMEM.
   ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size = kOutputBufferSize);
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
@@ -109,7 +111,10 @@ class ConsoleChannel {
   ChannelMode mode_ = ChannelMode::StandardOutput;
   bool flush_each_line_ = false;
   bool break_taken_ = false;
-  std::unique_ptr<unsigned char[]> buffer_;
+  struct FreeBytes {
+    void operator()(unsigned char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<unsigned char[], FreeBytes> buffer_;
   size_t buffer_size_;
   size_t fill_ = 0;
   // Where BeginLine's line goes when the buffer has too little room left.

@@ -33,7 +33,8 @@ const std::string kHelp =
     "  0    the database was checked to its end, whatever faults it holds\n"
     "  1    the database could not be read or the report could not be written\n"
     "  2    the command line was not understood\n"
-    "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP)\n"
+    "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP); no message and no\n"
+    "       note follow\n"
     "\n"
     "Every line the report can hold is described in the manual: man zavtok\n";
 

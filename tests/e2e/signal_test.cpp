@@ -2,7 +2,8 @@
 // opens, in a read of a FIFO whose writer wrote half a line and waits, and in a write that nobody
 // takes. A request to terminate (SIGTERM, SIGHUP) and the interrupt key end such a run within a
 // second, with status 255 and no message; at the terminal the key shows ^C where the terminal
-// takes it. What the run had collected is still written where the output takes it at once.
+// takes it. What the run had collected is still written where the output takes it at once. The
+// key also ends a redirected run that never waits, and a signal the parent ignores stays ignored.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -69,24 +71,36 @@ const char* Name(Stop stop) {
   return kNames[static_cast<int>(stop)];
 }
 
+// How the parent starts the run.
+struct Parent {
+  int ignored = 0;     // a signal the parent sets to SIG_IGN before it starts the run, or 0
+  bool nohup = false;  // the run is started through nohup(1)
+};
+
 // One run with its report on a pipe that the test reads only once the run has ended.
 class PipeRun {
  public:
-  explicit PipeRun(const std::string& directory) {
+  explicit PipeRun(const std::string& directory, Parent parent = {}) {
     int output[2];
     int errors[2];
     if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
     pid_ = fork();
     if (pid_ == 0) {
       signal(SIGPIPE, SIG_DFL);
+      if (parent.ignored != 0) signal(parent.ignored, SIG_IGN);
       const int input = open("/dev/null", O_RDONLY);
       if (chdir(directory.c_str()) != 0 || input < 0) _exit(125);
       dup2(input, STDIN_FILENO);
       dup2(output[1], STDOUT_FILENO);
       dup2(errors[1], STDERR_FILENO);
       closefrom(STDERR_FILENO + 1);
-      char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
-      execv(ZAVTOK_BINARY, arguments);
+      if (parent.nohup) {
+        char* arguments[] = {const_cast<char*>("nohup"), const_cast<char*>(ZAVTOK_BINARY), nullptr};
+        execvp("nohup", arguments);
+      } else {
+        char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
+        execv(ZAVTOK_BINARY, arguments);
+      }
       _exit(127);
     }
     close(output[1]);
@@ -295,43 +309,95 @@ TEST_F(SignalTest, RunWaitingAtTheTerminalEndsAtOnce) {
   }
 }
 
-// The report on a file and the database a file: nothing waits, so the key changes nothing, however
-// often it comes while the run goes on.
-TEST_F(SignalTest, InterruptKeyChangesNothingWhereNothingWaits) {
-  std::string database;
-  for (int copy = 0; copy < 8; ++copy) database += LongDatabase();
-  directory_.Write("QUARVEL.TXT", database);
-  std::string diagnostics;
-  for (int copy = 0; copy < 8; ++copy) diagnostics += long_diagnostics_;
-  const std::string tail = diagnostics + ExpectedSummary({});
-  TerminalLaunch launch;
-  launch.directory = directory_.path();
-  launch.output_path = directory_ / "report.txt";
-  TerminalRun run(launch);
-
-  // The hooks are in place once the report has begun. The run takes a few milliseconds: the
-  // test looks and signals without a pause, while not even half the report is written (the
-  // hooks are restored as the run ends, and the key is then the shell's again).
+// True once `pid` catches `signal` (its hook is in place), seen in /proc/<pid>/status; false at
+// the deadline.
+bool Catches(pid_t pid, int signal) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
   const auto deadline = Clock::now() + kTerminalDeadline;
-  struct stat status;
-  while ((stat(launch.output_path.c_str(), &status) != 0 || status.st_size == 0) &&
-         Clock::now() < deadline) {
+  while (Clock::now() < deadline) {
+    const std::string status = ReadFile(path);
+    const size_t at = status.find("SigCgt:\t");
+    if (at != std::string::npos &&
+        (std::stoull(status.substr(at + 8, 16), nullptr, 16) >> (signal - 1) & 1) != 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
   }
-  int pressed = 0;
-  while (stat(launch.output_path.c_str(), &status) == 0 &&
-         static_cast<size_t>(status.st_size) < tail.size() / 2 &&
-         run.WaitForExit(milliseconds(0)) < 0 && Clock::now() < deadline) {
-    run.Signal(SIGINT);
-    ++pressed;
+  return false;
+}
+
+// The database is endless and never makes the run wait (QUARVEL.TXT is /dev/zero: one line without
+// end, of which nothing is reported), and the report goes to a file or a pipe: the key ends the run
+// as SIGTERM does, with status 255 and what the buffer held written. The run never ends by itself,
+// so the key cannot come too late.
+TEST_F(SignalTest, InterruptKeyEndsARedirectedRunThatNeverWaits) {
+  ASSERT_EQ(symlink("/dev/zero", (directory_ / "QUARVEL.TXT").c_str()), 0);
+  for (bool to_file : {true, false}) {
+    SCOPED_TRACE(to_file ? "report on a file" : "report on a pipe");
+    TerminalLaunch launch;
+    launch.directory = directory_.path();
+    launch.input = Input::kNull;
+    std::unique_ptr<PipeRun> piped;
+    std::unique_ptr<TerminalRun> filed;
+    pid_t pid;
+    if (to_file) {
+      launch.output_path = directory_ / "report.txt";
+      filed = std::make_unique<TerminalRun>(launch);
+      pid = filed->pid();
+    } else {
+      piped = std::make_unique<PipeRun>(directory_.path());
+      pid = piped->pid();
+    }
+    ASSERT_TRUE(Catches(pid, SIGINT)) << "the hooks never came";
+    kill(pid, SIGINT);
+    const int status = to_file ? filed->WaitForExit(kAtOnce) : piped->WaitForExit(kAtOnce);
+    ASSERT_EQ(status, 255);
+    EXPECT_EQ(to_file ? ReadFile(launch.output_path) : piped->output, kExpectedBanner + kSizeLine);
+    // No message; a note on the database may follow.
+    std::string errors = to_file ? filed->errors() : piped->errors;
+    for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1) {
+      EXPECT_EQ(errors.compare(at, 14, "zavtok: note: "), 0) << errors;
+    }
   }
-  EXPECT_EQ(run.WaitForExit(kTerminalDeadline), 0) << "after " << pressed << " keys";
-  EXPECT_GT(pressed, 0) << "the run ended before the key came";
-  const std::string report = ReadFile(launch.output_path);
-  const size_t size_line_end = report.find("Kb\r\n\r\n");
-  ASSERT_NE(size_line_end, std::string::npos);
-  EXPECT_EQ(report.substr(0, kExpectedBanner.size()), kExpectedBanner);
-  EXPECT_TRUE(report.substr(size_line_end + 6) == tail) << "the report is not whole";
-  EXPECT_EQ(run.errors(), "");
+}
+
+// A signal the parent chose to ignore (nohup, trap '' INT, a shell's background job) stays ignored:
+// sent while the run waits for the database, it changes nothing, and the run ends 0 once the
+// writer has written the database and gone.
+TEST_F(SignalTest, SignalTheParentIgnoresStaysIgnored) {
+  struct Case {
+    const char* what;
+    Parent parent;
+    int sent;
+  };
+  const Case cases[] = {
+      {"nohup, SIGHUP", {.nohup = true}, SIGHUP},
+      {"SIGINT ignored", {.ignored = SIGINT}, SIGINT},
+      {"SIGTERM ignored", {.ignored = SIGTERM}, SIGTERM},
+      {"SIGHUP ignored", {.ignored = SIGHUP}, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    for (Wait wait : {Wait::kOpen, Wait::kRead}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(wait));
+      PrepareDatabase(wait);
+      PipeRun run(directory_.path(), c.parent);
+      if (wait == Wait::kRead) WriteLineAndAHalf();
+      WaitUntilBlocked(run.pid(), wait);
+      kill(run.pid(), c.sent);
+      // Time for a signal that was taken to end the run; then the writer finishes the database.
+      std::this_thread::sleep_for(milliseconds(50));
+      if (wait == Wait::kOpen) WriteLineAndAHalf();
+      const std::string rest = "01\tx\r\n";
+      ASSERT_EQ(write(writer_, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(writer_);
+      writer_ = -1;
+      ASSERT_EQ(run.WaitForExit(kTerminalDeadline), 0);
+      EXPECT_EQ(run.output, kExpectedBanner + kSizeLine + kFirstLine +
+                                "Unknown line   : Q\t0001\tx\r\n" + ExpectedSummary({}));
+      EXPECT_EQ(run.errors, "");
+      TearDownDatabase();
+    }
+  }
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ TEST(DifferentOpenFilesTest, DecidesFromWhatTheSystemSaid) {
       {"one file opened twice", File(kDisk, 12), File(kDisk, 12), kDifferent, true},
       {"input status unknown", Unknown(), File(kDisk, 12), kDifferent, true},
       {"output status unknown, kernel refused", File(kDisk, 12), Unknown(), kRefused, true},
+      // An unknown status is no device and inode of 0: nothing can say the two are one file.
+      {"both statuses unknown, kernel refused", Unknown(), Unknown(), kRefused, true},
+      {"input status unknown, a file at device 0, inode 0, kernel refused", Unknown(), File(0, 0),
+       kRefused, true},
       {"a terminal opened twice", Terminal(kPts, 3, kFirstPty), Terminal(kPts, 3, kFirstPty),
        kDifferent, false},
       {"a terminal by its name and as /dev/tty", Terminal(kPts, 3, kFirstPty),

@@ -92,6 +92,12 @@ TEST(PosixInterruptTest, OpenAndReadAreRetried) {
 
     // The child's open blocks until a writer comes, and each read until the writer writes.
     const pid_t child = StartInterruptedChild([&] {
+      // The key spares a call that began to wait after it only in a run that owns the terminal:
+      // standard input and output one open file. Elsewhere it ends the run as SIGTERM does.
+      if (key_pressed_before) {
+        const int both = open("/dev/null", O_RDWR);
+        if (both < 0 || dup2(both, STDIN_FILENO) < 0 || dup2(both, STDOUT_FILENO) < 0) return false;
+      }
       PosixPlatform platform;
       if (key_pressed_before) {
         platform.InstallSignalHooks();

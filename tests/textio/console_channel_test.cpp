@@ -1,7 +1,13 @@
 #include "textio/console_channel.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/memory_platform.h"
@@ -123,7 +129,9 @@ TEST_F(ConsoleChannelTest, RequestToTerminateStopsAfterTheEmissionWithoutMessage
   EXPECT_EQ(platform_.errors, "");
 }
 
-TEST_F(ConsoleChannelTest, InterruptKeyChangesNothingOnStandardOutput) {
+// On standard output the channel neither takes the key nor shows ^C: the platform answers it as a
+// request to terminate, which ends the run after an emission.
+TEST_F(ConsoleChannelTest, StandardOutputLeavesTheKeyToThePlatform) {
   platform_.output_is_character_device = true;
   platform_.break_after_write = 0;
   EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusDone);
@@ -221,6 +229,51 @@ TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
     EXPECT_EQ(platform_.discards, 1);
     EXPECT_EQ(platform_.errors, input_failed ? "zavtok: QUARVEL.TXT: EIO\n" : "");
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAVTOK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAVTOK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A buffer that cannot be had under a limit on address space ends the run as a failed write of
+// the report does, with nothing written: no abort. The limit is set in a child, a little above
+// what it holds already, and the buffer asked for is far larger than that margin.
+TEST_F(ConsoleChannelTest, BufferThatCannotBeHadFailsTheRunWithoutAbort) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer's own mappings need more address space than the limit leaves";
+#else
+  const pid_t child = fork();
+  if (child == 0) {
+    unsigned long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(3);
+    std::fclose(statm);
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4 << 20);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(3);
+    ConsoleChannel channel(platform_, state_, 64 << 20);
+    channel.Start();
+    channel.Write("dropped");
+    channel.EndLine();
+    unsigned char* line = channel.BeginLine();
+    std::memcpy(line, "also dropped\r\n", 14);
+    channel.EndLineAt(line + 14);
+    const bool failed =
+        channel.EndRun(kStatusDone) == kStatusIoFailure && platform_.output.empty() &&
+        platform_.writes == 0 &&
+        platform_.errors ==
+            "zavtok: standard output: " + std::string(platform_.ErrorText(ENOMEM)) + "\n";
+    _exit(failed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

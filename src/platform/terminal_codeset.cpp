@@ -1,0 +1,25 @@
+#include "platform/terminal_codeset.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace zavtok {
+
+void CopyCodesetName(const char* name, char* out, size_t capacity) {
+  out[0] = '\0';
+  if (name != nullptr && std::strlen(name) < capacity) std::strcpy(out, name);
+}
+
+void LocaleCodeset(const char* locale, char* out, size_t capacity) {
+  char previous[128] = "C";
+  CopyCodesetName(std::setlocale(LC_CTYPE, nullptr), previous, sizeof previous);
+  if (previous[0] == '\0') std::strcpy(previous, "C");
+  out[0] = '\0';
+  if (std::setlocale(LC_CTYPE, locale) != nullptr)
+    CopyCodesetName(::nl_langinfo(CODESET), out, capacity);
+  std::setlocale(LC_CTYPE, previous);
+}
+
+}  // namespace zavtok

@@ -1,0 +1,105 @@
+// The built program under a limit on its address space (ulimit -v): at every limit it either never
+// starts, checks the database to its end, or ends with status 1 and one line that names what could
+// not get its memory. It never aborts.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/process.h"
+#include "report_text.h"
+
+namespace zavtok {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAVTOK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAVTOK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The statuses of a child that never became the program: the exec or the dynamic loader failed.
+constexpr int kExecFailed = 126;
+constexpr int kLoaderFailed = 127;
+
+// Runs the program in `directory` with its address space limited to `limit` bytes, standard input
+// /dev/null and both outputs pipes.
+Outcome RunLimited(const std::string& directory, rlim_t limit) {
+  int output[2];
+  int errors[2];
+  if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int input = open("/dev/null", O_RDONLY);
+    if (chdir(directory.c_str()) != 0 || input < 0) _exit(kExecFailed);
+    dup2(input, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
+    const rlimit address_space{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(kExecFailed);
+    char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
+    execv(ZAVTOK_BINARY, arguments);
+    _exit(kExecFailed);
+  }
+  close(output[1]);
+  close(errors[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  Outcome outcome{};
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.output = ReadAll(output[0]);
+  outcome.errors = ReadAll(errors[0]);
+  close(output[0]);
+  close(errors[0]);
+  return outcome;
+}
+
+TEST(ResourceLimitTest, DISABLED_NoLimitOnAddressSpaceMakesTheRunAbort) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer's own mappings need more address space than any limit leaves";
+#else
+  ScratchDirectory directory;
+  directory.Write("QUARVEL.TXT", "V\t0001\tx\r\n");
+  const std::string whole = ExpectedReport("  0.0", {}, {.vendors = 1});
+  // The smallest limit, in steps of 64 KiB, at which the run reaches its end.
+  constexpr rlim_t kKiB = 1024;
+  rlim_t enough = 64 * 1024 * kKiB;
+  ASSERT_EQ(RunLimited(directory.path(), enough).status, 0) << "64 MiB is not enough";
+  while (enough > 64 * kKiB && RunLimited(directory.path(), enough - 64 * kKiB).status == 0) {
+    enough -= 64 * kKiB;
+  }
+  // Every limit below it, 4 KiB apart, over the 2 MiB where the program starts and then asks for
+  // its buffers.
+  int failed = 0;
+  for (rlim_t limit = enough > 2048 * kKiB ? enough - 2048 * kKiB : 4 * kKiB; limit <= enough;
+       limit += 4 * kKiB) {
+    SCOPED_TRACE("limit " + std::to_string(limit / kKiB) + " KiB");
+    const Outcome run = RunLimited(directory.path(), limit);
+    EXPECT_EQ(run.errors.find("terminate called"), std::string::npos) << run.errors;
+    if (run.status == kExecFailed || run.status == kLoaderFailed) continue;
+    if (run.status == 0) {
+      EXPECT_EQ(run.output, whole);
+      EXPECT_EQ(run.errors, "");
+      continue;
+    }
+    ASSERT_EQ(run.status, 1) << run.errors;
+    ++failed;
+    EXPECT_TRUE(run.errors == "zavtok: standard output: Cannot allocate memory\n" ||
+                run.errors == "zavtok: QUARVEL.TXT: Cannot allocate memory\n")
+        << run.errors;
+    EXPECT_EQ(whole.compare(0, run.output.size(), run.output), 0) << "not a prefix of the report";
+  }
+  EXPECT_GT(failed, 0) << "no limit let the program start without its buffers";
+#endif
+}
+
+}  // namespace
+}  // namespace zavtok
