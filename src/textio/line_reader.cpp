@@ -4,8 +4,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "textio/byte_scan.h"
 
@@ -58,9 +58,7 @@ size_t RoundUp(size_t size, size_t unit) {
 }  // namespace
 
 uint64_t* NewZeroedWords(size_t count) {
-  // More than an object can hold is memory that cannot be had.
-  if (count > PTRDIFF_MAX / sizeof(uint64_t)) return nullptr;
-  return new (std::nothrow) uint64_t[count]();
+  return static_cast<uint64_t*>(std::calloc(count, sizeof(uint64_t)));
 }
 
 LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path,

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -49,11 +50,17 @@ struct TextNotes {
 };
 
 // Gives `count` zeroed words, or nullptr when memory is short; what it gives is freed with
-// delete[]. The reader's buffers come from one, so that a test can refuse them.
+// std::free. The reader's buffers come from one, so that a test can refuse them.
 using WordSource = uint64_t* (*)(size_t count);
 
-// The reader's own WordSource: the words from operator new, without throwing.
+// The reader's own WordSource: the words from calloc. Not operator new, whose nothrow form still
+// needs memory of its own to report a failure and aborts where it has none.
 uint64_t* NewZeroedWords(size_t count);
+
+// Releases what a WordSource gave.
+struct FreeWords {
+  void operator()(uint64_t* words) const { std::free(words); }
+};
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
@@ -207,10 +214,10 @@ class LineReader {
   size_t block_size_;
   // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
   size_t capacity_;
-  std::unique_ptr<uint64_t[]> block_words_;
+  std::unique_ptr<uint64_t[], FreeWords> block_words_;
   unsigned char* const block_;
   // One bit per byte of the block, set where a CR stands, and at fill_.
-  std::unique_ptr<uint64_t[]> cr_bits_;
+  std::unique_ptr<uint64_t[], FreeWords> cr_bits_;
   size_t position_ = 0;
   size_t fill_ = 0;
   // A Ctrl-Z has been met: the block ends before it and no further block is read.

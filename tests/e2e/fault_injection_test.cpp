@@ -273,7 +273,7 @@ TEST_F(FaultInjectionTest, EveryInterruptedCallOfTheLookupIsMadeAgain) {
   Sweep("quarvel.txt", true);
 }
 
-TEST_F(FaultInjectionTest, DISABLED_EveryFailingCallOfTheLookupEndsTheRunCleanly) {
+TEST_F(FaultInjectionTest, EveryFailingCallOfTheLookupEndsTheRunCleanly) {
   Sweep("quarvel.txt");
 }
 

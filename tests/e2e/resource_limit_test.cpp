@@ -62,7 +62,7 @@ Outcome RunLimited(const std::string& directory, rlim_t limit) {
   return outcome;
 }
 
-TEST(ResourceLimitTest, DISABLED_NoLimitOnAddressSpaceMakesTheRunAbort) {
+TEST(ResourceLimitTest, NoLimitOnAddressSpaceMakesTheRunAbort) {
 #ifdef ZAVTOK_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer's own mappings need more address space than any limit leaves";
 #else
