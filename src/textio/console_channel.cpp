@@ -13,7 +13,7 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
       buffer_(new unsigned char[buffer_size]),
       buffer_size_(buffer_size) {}
 
-void ConsoleChannel::Start() {
+void ConsoleChannel::Start(bool clear_screen) {
   // The hooks are the channel's from here to EndRun, which restores them.
   platform_.InstallSignalHooks();
   fill_ = 0;
@@ -23,7 +23,7 @@ void ConsoleChannel::Start() {
   } else {
     mode_ = ChannelMode::Console;
     flush_each_line_ = true;
-    platform_.ClearTerminal();
+    if (clear_screen) platform_.ClearTerminal();
   }
 }
 

@@ -48,7 +48,7 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, R
   cr_bits_[0] = 1;
 }
 
-void LineReader::Open(const char* name) {
+void LineReader::Open(const char* name, Source source) {
   name_ = name;
   position_ = 0;
   fill_ = 0;
@@ -60,9 +60,10 @@ void LineReader::Open(const char* name) {
   bom_so_far_ = true;
   after_cr_ = false;
   reading_ = true;
-  int error = platform_.OpenForReading(name, &handle_);
+  int error = source == Source::kStandardInput ? platform_.OpenStandardInput(&handle_)
+                                               : platform_.OpenForReading(name, &handle_);
   std::string_view detail;
-  if (error == ENOENT) {
+  if (error == ENOENT && source == Source::kLookedUp) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
       error = platform_.OpenForReading(name_, &handle_);

@@ -35,6 +35,13 @@ struct TextNotes {
   // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
   int64_t long_lines = 0;
   int64_t first_long_line = 0;
+  // The number of the line that holds the first stray LF; 0 when there is none.
+  int64_t first_stray_line_feed_line = 0;
+  // A Ctrl-Z that ended the text: the number of the line it stands in (0 when none ended it), its
+  // offset in the file, and whether any byte followed it in what was read.
+  int64_t ctrl_z_line = 0;
+  int64_t ctrl_z_offset = -1;
+  bool bytes_after_ctrl_z = false;
 };
 
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
@@ -58,11 +65,14 @@ class LineReader {
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
              ReaderPath path = ReaderPath::kFast);
 
-  // Opens the named existing file for reading, even when the run is already halted. When no
-  // entry of the current directory has that name, the one entry whose name equals it ignoring
-  // ASCII case is opened instead, as DOS would. A failure is recorded in `state` and leaves the
-  // reader closed. `name` must outlive the reader.
-  void Open(const char* name);
+  // How Open finds the file: by its name, and when no entry of the current directory has it, the
+  // one entry whose name equals it ignoring ASCII case, as DOS would (kLookedUp); exactly as named
+  // (kNamed); or standard input, whatever the name (kStandardInput).
+  enum class Source { kLookedUp, kNamed, kStandardInput };
+
+  // Opens the named existing file for reading, even when the run is already halted. A failure is
+  // recorded in `state` and leaves the reader closed. `name` must outlive the reader.
+  void Open(const char* name, Source source = Source::kLookedUp);
 
   // The name of the file opened (or that failed to open): the one given to Open, or the entry
   // found in its place. Valid as long as the reader.
