@@ -1,5 +1,5 @@
-// ZAVTOK checks the PCI identifier database QUARVEL.TXT in the current directory and reports on
-// standard output. The command line only chooses between the run, its help and its version.
+// zavtok checks PCI identifier databases: QUARVEL.TXT in the current directory, or the FILEs the
+// command line names, and reports on standard output.
 #include "checker/checker.h"
 #include "platform/command_line.h"
 #include "platform/posix_platform.h"
@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
   if (command.action != zavtok::CommandAction::Run) {
     return zavtok::AnswerCommandLine(command, platform);
   }
-  zavtok::Checker checker(platform, {}, {.line_numbers = command.line_numbers});
-  return checker.Run();
+  const zavtok::RunOptions options = {
+      .line_numbers = command.line_numbers, .form = command.form, .strict = command.strict};
+  return zavtok::CheckDatabases(platform, options, command.files, command.file_count);
 }

@@ -22,6 +22,10 @@ namespace zavtok {
 // The database, in the current directory.
 inline constexpr char kDatabaseName[] = "QUARVEL.TXT";
 
+// The FILE that names standard input, and the name the output gives it.
+inline constexpr char kStandardInputOperand[] = "-";
+inline constexpr char kStandardInputName[] = "(standard input)";
+
 // The last ID of each level, as a value (the plain check) or as a key (the fast one); -1 where
 // none has come since the start or the level's last reset.
 template <typename Id>
@@ -50,9 +54,12 @@ class Checker {
   explicit Checker(Platform& platform, BufferSizes sizes = {}, RunOptions options = {},
                    CheckPath path = CheckPath::kFast);
 
-  // The whole run, from the banner to the summary. Call once; answers the exit status: 0 when the
-  // run reached its end, 1 after a file or output failure, 255 after an interrupt.
-  int Run();
+  // The whole run over one database, from the banner to the summary: `file` as named ("-" for
+  // standard input), or QUARVEL.TXT in the current directory with the letter-case lookup when it
+  // is null. The screen is cleared only when `clear_screen`. Call once; answers the exit status:
+  // 0 when the run reached its end (3 with --strict when it drew any diagnostic or note), 1 after
+  // a file or output failure, 255 after an interrupt.
+  int Run(const char* file = nullptr, bool clear_screen = true);
 
  private:
   // The plain path: each rule in the clearest code, one line after another.
@@ -90,6 +97,11 @@ class Checker {
   bool lineHandled_ = false;
   bool fieldError_ = false;
 };
+
+// Checks files[0, count) one after another, each as a whole run of its own with the screen cleared
+// once at most; QUARVEL.TXT in the current directory when count is 0. Stops after an interrupt.
+// Answers the first of 255, 1, 3 and 0 that any run answered.
+int CheckDatabases(Platform& platform, const RunOptions& options, char* const* files, int count);
 
 }  // namespace zavtok
 

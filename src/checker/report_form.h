@@ -19,6 +19,7 @@
 #include "checker/hex_field.h"
 #include "checker/number_text.h"
 #include "platform/command_line.h"
+#include "platform/message_line.h"
 #include "platform/platform.h"
 #include "textio/console_channel.h"
 #include "textio/line_reader.h"
@@ -153,13 +154,15 @@ class ReportForm {
   ReportForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options);
 
   // The name of the database the lines come from, as the diagnostics and the notes show it; at
-  // most kLongestName bytes of it in a diagnostic. Call before the first diagnostic; `name` must
-  // outlive the form.
-  void SetDatabase(const char* name);
+  // most kLongestName bytes of it in a diagnostic. `named`: the name was given on the command
+  // line, and the size line shows it in place of QUARVEL.TXT. Call before the first diagnostic;
+  // `name` must outlive the form.
+  void SetDatabase(const char* name, bool named);
 
-  // The banner line and the empty line after it.
+  // What the form writes before the first diagnostic: the banner line and the empty line after
+  // it, then, once the database is open, the size line of a database of `size` bytes and the
+  // empty line after it. The other forms write nothing there.
   void WriteBanner();
-  // The size line of a database of `size` bytes and the empty line after it.
   void WriteSizeLine(int64_t size);
 
   // The plain writer of a diagnostic: its pieces through the channel's Write calls.
@@ -170,22 +173,42 @@ class ReportForm {
   void Store(const Diagnostic& diagnostic);
   static constexpr size_t kLongestStore = report_form_detail::LongestStore();
 
-  // The summary of the counts, from the empty line that opens it.
-  void WriteSummary(const RunCounters& counters);
-  // The notes on what the text held, one line each on standard error; call after the channel's
-  // EndRun.
-  void WriteNotes(const TextNotes& notes);
+  // What the form writes after the last line: the report's summary of `counters`; the gcc form's
+  // notes; the json form's notes and its summary. `reached_end`: the database was read to its end.
+  void WriteEnd(const RunCounters& counters, const TextNotes& notes, int64_t size,
+                bool reached_end);
+  // The notes that go to standard error, after the channel's EndRun: the report form's.
+  void WriteNotesAfterRun(const RunCounters& counters, const TextNotes& notes, int64_t size,
+                          bool reached_end);
+
+  // How many diagnostics and notes the run has drawn so far.
+  int64_t diagnostics() const { return diagnostics_; }
+  int64_t NoteCount(const RunCounters& counters, const TextNotes& notes, int64_t size,
+                    bool reached_end) const;
+
+  // The report form's message of a diagnostic, as its line shows it after any place.
+  static void ComposeMessage(const Diagnostic& diagnostic, MessageLine& message);
 
  private:
   void WritePlace(int64_t line);
   unsigned char* StorePlace(unsigned char* out, int64_t line) const;
   unsigned char* StoreOrder(unsigned char* out, const Diagnostic& diagnostic) const;
+  // The gcc and json forms' one writer of a diagnostic, for both paths.
+  void WriteForTools(const Diagnostic& diagnostic);
   void WriteCountLine(std::string_view label, int64_t count);
+  // Hands each note the run drew to `note`, as (line, text, count; count -1 for none known).
+  template <typename Note>
+  void EachNote(const RunCounters& counters, const TextNotes& notes, int64_t size, bool reached_end,
+                Note&& note) const;
+  void WriteToolNote(int64_t line, std::string_view text, int64_t count);
 
   ConsoleChannel& channel_;
   Platform& platform_;
   const bool line_numbers_;
+  const FormKind form_;
   const char* name_ = "";
+  bool named_ = false;
+  int64_t diagnostics_ = 0;
   // "<name>:" for the line-number prefix.
   char place_[kLongestName + 2] = {};
   size_t place_length_ = 0;
@@ -227,33 +250,43 @@ template <size_t Size>
 
 // --- The diagnostic lines, each plain writer beside its fast one. ---
 
-inline void ReportForm::Write(const Diagnostic& diagnostic) {
-  WritePlace(diagnostic.line);
+inline void ReportForm::ComposeMessage(const Diagnostic& diagnostic, MessageLine& message) {
   const EntryLayout& layout = Layout(diagnostic.kind);
   switch (diagnostic.what) {
     case Finding::kUnknown:
     case Finding::kLayout:
-      channel_.Write(diagnostic.what == Finding::kUnknown ? kUnknownLabel : layout.error_label);
-      channel_.Write(diagnostic.text.substr(0, kEchoLength));
+      message.Add(diagnostic.what == Finding::kUnknown ? kUnknownLabel : layout.error_label);
+      message.Add(diagnostic.text.substr(0, kEchoLength));
       break;
     case Finding::kOutOfOrder:
     case Finding::kDuplicate:
-      channel_.Write(layout.message_word);
-      channel_.Write(diagnostic.text);
+      message.Add(layout.message_word).Add(diagnostic.text);
       for (size_t i = 0; i < layout.context_count; ++i) {
-        channel_.Write(layout.context[i].prefix);
-        channel_.Write(ContextIdText(diagnostic.levels[layout.context[i].level]).View());
+        message.Add(layout.context[i].prefix);
+        message.Add(ContextIdText(diagnostic.levels[layout.context[i].level]).View());
       }
-      if (layout.context_count > 0) channel_.Write(kContextEnd);
-      channel_.Write(diagnostic.what == Finding::kOutOfOrder ? kOutOfOrderEnding
-                                                             : kDuplicatedEnding);
+      if (layout.context_count > 0) message.Add(kContextEnd);
+      message.Add(diagnostic.what == Finding::kOutOfOrder ? kOutOfOrderEnding : kDuplicatedEnding);
       break;
   }
+}
+
+inline void ReportForm::Write(const Diagnostic& diagnostic) {
+  ++diagnostics_;
+  if (form_ != FormKind::kReport) return WriteForTools(diagnostic);
+  WritePlace(diagnostic.line);
+  MessageLine message;
+  ComposeMessage(diagnostic, message);
+  channel_.Write(message.View());
   channel_.EndLine();
 }
 
 // Inlined into the fast path's calls: a call per report line costs a tenth of its instructions.
 [[gnu::always_inline]] inline void ReportForm::Store(const Diagnostic& diagnostic) {
+  ++diagnostics_;
+  // The other forms escape what they show, byte by byte: their one writer serves both paths.
+  if (form_ != FormKind::kReport) [[unlikely]]
+    return WriteForTools(diagnostic);
   unsigned char* out = StorePlace(channel_.BeginLine(), diagnostic.line);
   switch (diagnostic.what) {
     case Finding::kUnknown:

@@ -13,21 +13,25 @@
 namespace zavtok {
 
 inline constexpr std::string_view kHelpText =
-    "Usage: zavtok [OPTION]\n"
-    "Check the PCI identifier database QUARVEL.TXT in the current directory and\n"
-    "report every line that breaks its format on standard output. zavtok takes no\n"
-    "file argument; when there is no QUARVEL.TXT, the one file whose name differs\n"
-    "from it only in letter case (such as quarvel.txt) is checked.\n"
+    "Usage: zavtok [OPTION]... [FILE]...\n"
+    "Check PCI identifier databases and report every line that breaks their format.\n"
+    "With no FILE, check QUARVEL.TXT in the current directory (or the one file whose\n"
+    "name differs from it only in letter case, such as quarvel.txt). A FILE is\n"
+    "checked as named; - is standard input. Several FILEs are checked in turn.\n"
     "\n"
-    "  -n, --line-numbers  begin each diagnostic line with the file's name and the\n"
-    "                      number of the line that drew it: QUARVEL.TXT:812: ...\n"
-    "      --help          show this help and exit\n"
-    "      --version       show the version and the licence and exit\n"
+    "  -n, --line-numbers  begin each diagnostic line and each note with the file's\n"
+    "                      name and the number of the line: QUARVEL.TXT:812: ...\n"
+    "      --format=FORM   the form of the output: report (the default), gcc (one\n"
+    "                      line per finding, FILE:LINE: MESSAGE) or json (JSON Lines)\n"
+    "      --strict        end with status 3 when a database drew any diagnostic or note\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and the licence and exit\n"
     "\n"
     "Exit status:\n"
-    "  0    the database was checked to its end, whatever faults it holds\n"
-    "  1    the database could not be read or the report could not be written\n"
+    "  0    every database was checked to its end, whatever faults it holds\n"
+    "  1    a database could not be read or the output could not be written\n"
     "  2    the command line was not understood\n"
+    "  3    with --strict: a database drew a diagnostic or a note\n"
     "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP); no message and no\n"
     "       note follow\n"
     "\n"
@@ -51,13 +55,21 @@ struct CommandLine {
   CommandAction action = CommandAction::Run;
   // -n, --line-numbers.
   bool line_numbers = false;
+  // --format.
+  FormKind form = FormKind::kReport;
+  // --strict.
+  bool strict = false;
+  // The FILE operands, in order: argv's own strings. None: the database of the current directory.
+  char* const* files = nullptr;
+  int file_count = 0;
   // For Refuse: the line that names what was refused; kTryHelpLine follows it.
   MessageLine refusal;
 };
 
-// Reads the options and arguments of argv[1, argc) with getopt_long, which may reorder argv.
-// --help and --version take effect as they are met; any argument that is no option, and any
-// option but these and -n, is refused. Writes nothing.
+// Reads the options and operands of argv[1, argc) with getopt_long, which may reorder argv.
+// --help and --version take effect as they are met; an unknown option, or a value where none is
+// taken or not one of those allowed, is refused. Every argument that is no option, and every one
+// after "--", is a FILE. Writes nothing.
 CommandLine ParseCommandLine(int argc, char* argv[]);
 
 // For any action but Run: shows the help or the version on standard output, or the refusal on

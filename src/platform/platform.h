@@ -35,6 +35,9 @@ class Platform {
   // A directory does not open (EISDIR). EINTR when a signal ended the run.
   virtual int OpenForReading(const char* name, int* handle) = 0;
 
+  // Stores in *handle a handle of its own on standard input, for reading the database from it.
+  virtual int OpenStandardInput(int* handle) = 0;
+
   // Reads up to `capacity` bytes into `buffer` and stores the count in *count: 0 at the end of the
   // file. EINTR when a signal ended the run.
   virtual int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) = 0;

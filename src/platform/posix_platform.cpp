@@ -122,6 +122,19 @@ int PosixPlatform::OpenForReading(const char* name, int* handle) {
   return 0;
 }
 
+int PosixPlatform::OpenStandardInput(int* handle) {
+  // A handle of its own, above the standard ones, so that closing it leaves descriptor 0 alone.
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, kStandardHandles);
+  if (fd < 0) return errno;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  *handle = fd;
+  return 0;
+}
+
 int PosixPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   if (Ending()) return EINTR;

@@ -22,6 +22,7 @@ class PosixPlatform final : public Platform {
   ~PosixPlatform() override;
 
   int OpenForReading(const char* name, int* handle) override;
+  int OpenStandardInput(int* handle) override;
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;

@@ -24,7 +24,7 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
   }
 }
 
-void ConsoleChannel::Start() {
+void ConsoleChannel::Start(bool clear_screen) {
   // The hooks are the channel's from here to EndRun, which restores them.
   platform_.InstallSignalHooks();
   fill_ = 0;
@@ -34,7 +34,7 @@ void ConsoleChannel::Start() {
   } else {
     mode_ = ChannelMode::Console;
     flush_each_line_ = true;
-    platform_.ClearTerminal();
+    if (clear_screen) platform_.ClearTerminal();
   }
 }
 

@@ -36,9 +36,9 @@ class ConsoleChannel {
   ConsoleChannel(Platform& platform, RunState& state, size_t buffer_size = kOutputBufferSize);
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
-  // (the terminal the run owns, cleared here, each line shown at its end), StandardOutput
-  // otherwise. Installs the signal hooks, which EndRun restores. Call once, first.
-  void Start();
+  // (the terminal the run owns, cleared here when `clear_screen`, each line shown at its end),
+  // StandardOutput otherwise. Installs the signal hooks, which EndRun restores. Call once, first.
+  void Start(bool clear_screen = true);
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
   // while the run is halted.
@@ -67,6 +67,12 @@ class ConsoleChannel {
     } else {
       Append("\r\n", 2);
     }
+    if (flush_each_line_ && !state_.Halted()) Emit();
+  }
+
+  // Ends a line whose LF the caller wrote, as the forms made for tools end theirs: emits the
+  // buffer when each line is to be shown at once. Dropped while the run is halted.
+  void EndToolLine() {
     if (flush_each_line_ && !state_.Halted()) Emit();
   }
 

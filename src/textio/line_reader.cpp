@@ -77,7 +77,7 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, R
   if (cr_bits_ != nullptr) cr_bits_[0] = 1;
 }
 
-void LineReader::Open(const char* name) {
+void LineReader::Open(const char* name, Source source) {
   name_ = name;
   if (block_ == nullptr || cr_bits_ == nullptr) {
     // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
@@ -97,9 +97,10 @@ void LineReader::Open(const char* name) {
   bom_so_far_ = true;
   after_cr_ = false;
   reading_ = true;
-  int error = platform_.OpenForReading(name, &handle_);
+  int error = source == Source::kStandardInput ? platform_.OpenStandardInput(&handle_)
+                                               : platform_.OpenForReading(name, &handle_);
   std::string_view detail;
-  if (error == ENOENT) {
+  if (error == ENOENT && source == Source::kLookedUp) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
       error = platform_.OpenForReading(name_, &handle_);

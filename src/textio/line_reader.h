@@ -84,12 +84,15 @@ class LineReader {
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
              ReaderPath path = ReaderPath::kFast, WordSource words = NewZeroedWords);
 
-  // Opens the named existing file for reading, even when the run is already halted. When no
-  // entry of the current directory has that name, the one entry whose name equals it ignoring
-  // ASCII case is opened instead, as DOS would; a directory that cannot be listed then fails the
-  // open under the name ".". A failure is recorded in `state` and leaves the reader closed.
-  // `name` must outlive the reader.
-  void Open(const char* name);
+  // How Open finds the file: by its name, and when no entry of the current directory has it, the
+  // one entry whose name equals it ignoring ASCII case, as DOS would (kLookedUp), a directory that
+  // cannot be listed then failing the open under the name "."; exactly as named (kNamed); or
+  // standard input, whatever the name (kStandardInput).
+  enum class Source { kLookedUp, kNamed, kStandardInput };
+
+  // Opens the named existing file for reading, even when the run is already halted. A failure is
+  // recorded in `state` and leaves the reader closed. `name` must outlive the reader.
+  void Open(const char* name, Source source = Source::kLookedUp);
 
   // The name of the file opened (or that failed to open): the one given to Open, or the entry
   // found in its place. Valid as long as the reader.

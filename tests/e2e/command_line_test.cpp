@@ -1,7 +1,8 @@
-// The built program's command line: --help and --version, the option -n, and every other
-// argument refused before anything is read or shown.
+// The built program's command line: --help and --version, the options, the FILEs and standard
+// input, the statuses of --strict, the forms, and the refusals made before anything is read.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,39 +18,81 @@
 namespace zavtok {
 namespace {
 
-const std::string kHelp =
-    "Usage: zavtok [OPTION]\n"
-    "Check the PCI identifier database QUARVEL.TXT in the current directory and\n"
-    "report every line that breaks its format on standard output. zavtok takes no\n"
-    "file argument; when there is no QUARVEL.TXT, the one file whose name differs\n"
-    "from it only in letter case (such as quarvel.txt) is checked.\n"
-    "\n"
-    "  -n, --line-numbers  begin each diagnostic line with the file's name and the\n"
-    "                      number of the line that drew it: QUARVEL.TXT:812: ...\n"
-    "      --help          show this help and exit\n"
-    "      --version       show the version and the licence and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the database was checked to its end, whatever faults it holds\n"
-    "  1    the database could not be read or the report could not be written\n"
-    "  2    the command line was not understood\n"
-    "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP); no message and no\n"
-    "       note follow\n"
-    "\n"
-    "Every line the report can hold is described in the manual: man zavtok\n";
-
 const std::string kVersion =
     "zavtok 0.02\n"
     "Copyright (c) 2026 the ZAVTOK developers.\n"
     "MIT licence: free to use, copy, change and share, with no warranty.\n";
 
-const std::string kRefusalEnd =
-    "': zavtok takes no file argument and checks QUARVEL.TXT in the current directory\n"
-    "Try 'zavtok --help'.\n";
+const std::string kTryHelp = "Try 'zavtok --help'.\n";
 
 // A database whose report has one diagnostic: the plain run shows it as
 // "DEVICE 0001, (Vendor 0001) duplicated".
 const std::string kDatabase = DosLines({"V\t0001\tv", "D\t0001\td", "D\t0001\td"});
+const std::string kClean = DosLines({"V\t0001\tv", "D\t0001\td"});
+
+// The sample database in the gcc and the json form, whole.
+const std::string kSampleGcc =
+    "QUARVEL.TXT:16: SUBSYS 4091 (OEM 0E11 Device 0046, Vendor 0E11) duplicated\n"
+    "QUARVEL.TXT:17: DEVICE 0040, (Vendor 0E11) out of order\n"
+    "QUARVEL.TXT:24: DEVICE 0003, (Vendor 1000) duplicated\n"
+    "QUARVEL.TXT:25: Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID\n"
+    "QUARVEL.TXT:26: Device Entry Error : D 0010\\tSCSI controller, blank for the TAB\n"
+    "QUARVEL.TXT:30: REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) duplicated\n"
+    "QUARVEL.TXT:31: X Entry Error      : X\\t0000cd34\\tcode in lower case\n"
+    "QUARVEL.TXT:32: Device Entry Error : D\\t0020\\t\n"
+    "QUARVEL.TXT:33: VENDOR 0FFF out of order\n"
+    "QUARVEL.TXT:35: OEM Entry Error    : O\\t0G00\\tOEM ID with a G\n"
+    "QUARVEL.TXT:36: Unknown line   : vendor\\t1234\\tlower-case kind letter\n"
+    "QUARVEL.TXT:42: SUBSYS 0100 (OEM 1043 Device 0020, Vendor 10DE) out of order\n"
+    "QUARVEL.TXT:44: REV 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) out of order\n"
+    "QUARVEL.TXT:46: Unknown line   : #\\ta shell-style comment is no comment here\n";
+const std::string kSampleJson =
+    "{\"file\":\"QUARVEL.TXT\",\"line\":16,\"what\":\"duplicate\",\"kind\":\"subsystem\",\"field\":"
+    "\"4091\",\"levels\":{\"vendor\":\"0E11\",\"device\":\"0046\",\"oem\":\"0E11\"},\"text\":null,"
+    "\"message\":\"SUBSYS 4091 (OEM 0E11 Device 0046, Vendor 0E11) duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":17,\"what\":\"order\",\"kind\":\"device\",\"field\":"
+    "\"0040\",\"levels\":{\"vendor\":\"0E11\"},\"text\":null,\"message\":\"DEVICE 0040, (Vendor "
+    "0E11) out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":24,\"what\":\"duplicate\",\"kind\":\"device\",\"field\":"
+    "\"0003\",\"levels\":{\"vendor\":\"1000\"},\"text\":null,\"message\":\"DEVICE 0003, (Vendor "
+    "1000) duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":25,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
+    "\"000f\",\"levels\":null,\"text\":\"D\\t000f\\tSCSI controller, lower-case "
+    "ID\",\"message\":\"Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":26,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
+    "\"0010\",\"levels\":null,\"text\":\"D 0010\\tSCSI controller, blank for the "
+    "TAB\",\"message\":\"Device Entry Error : D 0010\\tSCSI controller, blank for the TAB\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":30,\"what\":\"duplicate\",\"kind\":\"revision\",\"field\":"
+    "\"01\",\"levels\":{\"vendor\":\"1000\",\"device\":\"0010\",\"oem\":\"1000\",\"subsystem\":"
+    "\"1000\"},\"text\":null,\"message\":\"REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) "
+    "duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":31,\"what\":\"layout\",\"kind\":\"xcode\",\"field\":"
+    "\"0000cd34\",\"levels\":null,\"text\":\"X\\t0000cd34\\tcode in lower case\",\"message\":\"X "
+    "Entry Error      : X\\t0000cd34\\tcode in lower case\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":32,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
+    "\"0020\",\"levels\":null,\"text\":\"D\\t0020\\t\",\"message\":\"Device Entry Error : "
+    "D\\t0020\\t\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":33,\"what\":\"order\",\"kind\":\"vendor\",\"field\":"
+    "\"0FFF\",\"levels\":{},\"text\":null,\"message\":\"VENDOR 0FFF out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":35,\"what\":\"layout\",\"kind\":\"oem\",\"field\":\"0G00\","
+    "\"levels\":null,\"text\":\"O\\t0G00\\tOEM ID with a G\",\"message\":\"OEM Entry Error    : "
+    "O\\t0G00\\tOEM ID with a G\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":36,\"what\":\"unknown\",\"kind\":\"unknown\",\"field\":"
+    "null,\"levels\":null,\"text\":\"vendor\\t1234\\tlower-case kind "
+    "letter\",\"message\":\"Unknown line   : vendor\\t1234\\tlower-case kind letter\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":42,\"what\":\"order\",\"kind\":\"subsystem\",\"field\":"
+    "\"0100\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\"},\"text\":null,"
+    "\"message\":\"SUBSYS 0100 (OEM 1043 Device 0020, Vendor 10DE) out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":44,\"what\":\"order\",\"kind\":\"revision\",\"field\":"
+    "\"15\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\",\"subsystem\":"
+    "\"0100\"},\"text\":null,\"message\":\"REV 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) "
+    "out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":46,\"what\":\"unknown\",\"kind\":\"unknown\",\"field\":"
+    "null,\"levels\":null,\"text\":\"#\\ta shell-style comment is no comment "
+    "here\",\"message\":\"Unknown line   : #\\ta shell-style comment is no comment here\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"size\":1365,\"entries\":{\"vendor\":4,\"device\":12,\"oem\":5,"
+    "\"subsystem\":7,\"revision\":6,\"xcode\":3},\"comments\":4,\"blanks\":3,\"unknown\":2,"
+    "\"diagnostics\":14,\"complete\":true}\n";
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -67,18 +110,17 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, HelpAndVersionAreShownOnStandardOutputAndNothingIsChecked) {
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.output.substr(0, 36), "Usage: zavtok [OPTION]... [FILE]...\n");
   struct Case {
     std::vector<std::string> arguments;
     const std::string& output;
   };
   const Case cases[] = {
-      {{"--help"}, kHelp},
-      {{"--he"}, kHelp},
-      {{"-n", "--help"}, kHelp},
-      {{"--help", "other.txt"}, kHelp},
-      {{"--version"}, kVersion},
-      {{"--vers"}, kVersion},
-      {{"--version", "-x"}, kVersion},
+      {{"-h"}, help.output},           {{"--he"}, help.output},
+      {{"-n", "--help"}, help.output}, {{"--help", "other.txt"}, help.output},
+      {{"--version"}, kVersion},       {{"-V"}, kVersion},
+      {{"--vers"}, kVersion},          {{"--version", "-x"}, kVersion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
@@ -95,34 +137,24 @@ TEST_F(CommandLineTest, HelpThatCannotBeWrittenIsNamedWithStatusOne) {
   EXPECT_EQ(outcome.status, 1);
 }
 
-TEST_F(CommandLineTest, AnyOtherArgumentIsRefusedWithStatusTwo) {
+TEST_F(CommandLineTest, UnknownOptionsAndFormsAreRefusedWithStatusTwo) {
   struct Case {
     std::vector<std::string> arguments;
-    bool posixly_correct;
     std::string errors;
   };
   const Case cases[] = {
-      {{"other.txt"}, false, "zavtok: unexpected argument 'other.txt" + kRefusalEnd},
-      {{"QUARVEL.TXT"}, false, "zavtok: unexpected argument 'QUARVEL.TXT" + kRefusalEnd},
-      {{"-n", "extra"}, false, "zavtok: unexpected argument 'extra" + kRefusalEnd},
-      {{"other.txt", "-n"}, false, "zavtok: unexpected argument 'other.txt" + kRefusalEnd},
-      {{"other.txt", "-n"}, true, "zavtok: unexpected argument 'other.txt" + kRefusalEnd},
-      {{"-x"}, false, "zavtok: unknown option '-x" + kRefusalEnd},
-      {{"--lines"}, false, "zavtok: unknown option '--lines" + kRefusalEnd},
-      {{"--line-numbers=1"},
-       false,
-       "zavtok: unexpected value in option '--line-numbers=1" + kRefusalEnd},
-      {{"\x1B]0;title\a"}, false, "zavtok: unexpected argument '?]0;title?" + kRefusalEnd},
+      {{"-x"}, "zavtok: unknown option '-x'\n"},
+      {{"--lines"}, "zavtok: unknown option '--lines'\n"},
+      {{"--line-numbers=1"}, "zavtok: unexpected value in option '--line-numbers=1'\n"},
+      {{"--format=xml", "db.txt"},
+       "zavtok: unknown form 'xml' for --format: report, gcc or json\n"},
+      {{"--\x1B]0;title\a"}, "zavtok: unknown option '--?]0;title?'\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0] + (c.posixly_correct ? " POSIXLY_CORRECT" : ""));
-    if (c.posixly_correct) {
-      ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
-    }
+    SCOPED_TRACE(c.arguments[0]);
     const Outcome outcome = Run(c.arguments);
-    ASSERT_EQ(unsetenv("POSIXLY_CORRECT"), 0);
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.errors, c.errors + kTryHelp);
     EXPECT_EQ(outcome.status, 2);
   }
 }
@@ -142,6 +174,104 @@ TEST_F(CommandLineTest, LineNumbersOptionRunsTheCheck) {
   }
 }
 
+// The report of a database of kDatabase's lines under another name in the size line.
+std::string ReportNamed(const std::string& label) {
+  std::string report = ExpectedReport("  0.0", {"DEVICE 0001, (Vendor 0001) duplicated"},
+                                      {.vendors = 1, .devices = 2});
+  return report.replace(report.find("QUARVEL.TXT   : "), 16, label);
+}
+
+// Each FILE is a whole run of its own, a missing one among them named with status 1 while the
+// next is still checked; "--" makes "-n" a FILE; the size line names each FILE.
+TEST_F(CommandLineTest, EachFileIsCheckedInTurnAndAMissingOneFailsAlone) {
+  directory_.Write("a.txt", kDatabase);
+  directory_.Write("-n", kDatabase);
+  directory_.Write("a database of a long name.txt", kDatabase);
+  const Outcome outcome =
+      Run({"a.txt", "missing.txt", "--", "-n", "a database of a long name.txt"});
+  EXPECT_EQ(outcome.output, ReportNamed("a.txt         : ") + kExpectedBanner +
+                                ReportNamed("-n            : ") +
+                                ReportNamed("a database of a long name.txt : "));
+  EXPECT_EQ(outcome.errors, "zavtok: missing.txt: No such file or directory\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// "-" is standard input, whatever it is: a file, a pipe or a FIFO.
+TEST_F(CommandLineTest, DashReadsTheDatabaseFromStandardInput) {
+  directory_.Write("input.txt", kDatabase);
+  const std::string report = ReportNamed("(standard input) : ");
+  Launch launch;
+  launch.directory = directory_.path();
+  launch.arguments = {"-"};
+  launch.input = Path(directory_ / "input.txt");
+  EXPECT_EQ(RunProgram(ZAVTOK_BINARY, launch).output, report);
+
+  launch.input = Path("/dev/null");
+  launch.arguments = {"-c", "cat input.txt | " + std::string(ZAVTOK_BINARY) + " --strict -"};
+  Outcome piped = RunProgram("/bin/sh", launch);
+  // A pipe's size is what the handle says: nothing.
+  const std::string in_pipe = report;
+  EXPECT_EQ(piped.output, in_pipe);
+  EXPECT_EQ(piped.status, 3);
+
+  ASSERT_EQ(mkfifo((directory_ / "fifo").c_str(), 0600), 0);
+  launch.arguments = {"-c", "cat input.txt > fifo & " + std::string(ZAVTOK_BINARY) + " - < fifo"};
+  EXPECT_EQ(RunProgram("/bin/sh", launch).output, in_pipe);
+}
+
+// --strict fails a database that drew any diagnostic or note, in every form, and passes a clean
+// one; a failure stays 1.
+TEST_F(CommandLineTest, StrictFailsEveryDatabaseThatWasNotCheckedAsWritten) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+  };
+  const Case cases[] = {
+      {"clean", kClean, 0},
+      {"faulty", kDatabase, 3},
+      {"LF-only", "V\t0001\tv\nD\t0001\td\n", 3},
+      {"empty", "", 3},
+      {"cut by a Ctrl-Z",
+       "V\t0001\tv\r\n\x1A"
+       "D\t0001\td\r\n",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    directory_.Write("db.txt", c.bytes);
+    for (const char* form : {"--format=report", "--format=gcc", "--format=json"}) {
+      SCOPED_TRACE(form);
+      EXPECT_EQ(Run({"--strict", form, "db.txt"}).status, c.status);
+      EXPECT_EQ(Run({form, "db.txt"}).status, 0);
+    }
+  }
+  EXPECT_EQ(Run({"--strict", "missing.txt"}).status, 1);
+  EXPECT_EQ(Run({"--strict", "db.txt", "missing.txt"}).status, 1);
+}
+
+TEST_F(CommandLineTest, FormsOfTheSampleDatabaseWhole) {
+  directory_.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
+  const Outcome gcc = Run({"--format=gcc"});
+  EXPECT_EQ(gcc.output, kSampleGcc);
+  EXPECT_EQ(gcc.errors, "");
+  const Outcome json = Run({"--format=json"});
+  EXPECT_EQ(json.output, kSampleJson);
+  EXPECT_EQ(json.errors, "");
+  // Every diagnostic of the report with -n is a line of the gcc form, its bytes escaped.
+  const Outcome report = Run({"-n"});
+  std::string lines;
+  for (size_t at = report.output.find("QUARVEL.TXT:"); at != std::string::npos;
+       at = report.output.find("QUARVEL.TXT:", at)) {
+    const size_t end = report.output.find("\r\n", at);
+    std::string line = report.output.substr(at, end - at);
+    for (size_t tab; (tab = line.find('\t')) != std::string::npos;) line.replace(tab, 1, "\\t");
+    lines += line + "\n";
+    at = end;
+  }
+  EXPECT_EQ(lines, kSampleGcc);
+}
+
 // A run whose input and output are one terminal owns the screen and clears it; --help, --version
 // and a refusal leave it as it was. The terminal passes bytes through unchanged.
 TEST_F(CommandLineTest, TerminalIsNeitherClearedNorWrittenToButForTheText) {
@@ -155,9 +285,9 @@ TEST_F(CommandLineTest, TerminalIsNeitherClearedNorWrittenToButForTheText) {
   const std::string cleared = "\x1b[H\x1b[2J";
   const Case cases[] = {
       {{}, cleared, 0},
-      {{"--help"}, kHelp, 0},
+      {{"--help"}, Run({"--help"}).output, 0},
       {{"--version"}, kVersion, 0},
-      {{"other.txt"}, "", 2},
+      {{"-x"}, "", 2},
   };
   const char* term = getenv("TERM");
   const std::string saved_term = term != nullptr ? term : "";

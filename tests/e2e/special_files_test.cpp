@@ -31,6 +31,9 @@
 namespace zavtok {
 namespace {
 
+// The note a database of no entry line draws once it has been read to its end.
+const std::string kNoEntryNote = "zavtok: note: QUARVEL.TXT holds no entry line\n";
+
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
@@ -255,7 +258,7 @@ TEST_F(HeldDatabaseTest, PipeGetsNothingBeforeTheEnd) {
   close(report[0]);
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(output, ReportOfEmptySize({kDiagnostic}));
-  EXPECT_EQ(run.errors(), "");
+  EXPECT_EQ(run.errors(), kNoEntryNote);
 }
 
 // A terminal is a character device: it gets each line as it ends, here while the program still
@@ -279,7 +282,7 @@ TEST_F(HeldDatabaseTest, TerminalGetsEachLineAsItEnds) {
   EXPECT_TRUE(ReadUntil(master, &shown, report)) << shown;
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(shown, report);
-  EXPECT_EQ(run.errors(), "");
+  EXPECT_EQ(run.errors(), kNoEntryNote);
   close(master);
 }
 
@@ -324,7 +327,7 @@ TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
   LetTheDatabaseEnd();
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(ReadFile(path), ReportOfEmptySize({kDiagnostic}));
-  EXPECT_EQ(run.errors(), "");
+  EXPECT_EQ(run.errors(), kNoEntryNote);
 }
 
 }  // namespace

@@ -11,94 +11,110 @@
 namespace zavtok {
 namespace {
 
-// The refusal's line for `what` and `argument`, with the same ending every refusal has.
-std::string Refusal(const std::string& what, const std::string& argument) {
-  return "zavtok: " + what + " '" + argument +
-         "': zavtok takes no file argument and checks QUARVEL.TXT in the current directory";
+// The refusal's line for `what` and `argument`, and what follows the quoted argument.
+std::string Refusal(const std::string& what, const std::string& argument,
+                    const std::string& after = "") {
+  return "zavtok: " + what + " '" + argument + "'" + after;
 }
 
 // Parses `arguments` as the arguments after the program's name; getopt_long reorders the copy.
-CommandLine Parse(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {const_cast<char*>("zavtok")};
+CommandLine Parse(std::vector<std::string>& copies, std::vector<char*>& argv) {
+  argv = {const_cast<char*>("zavtok")};
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   return ParseCommandLine(static_cast<int>(argv.size()) - 1, argv.data());
 }
 
+CommandLine Parse(const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  return Parse(copies, argv);
+}
+
 struct Case {
   std::vector<std::string> arguments;
   CommandAction action;
-  bool line_numbers;
-  std::string refusal;
+  std::string refusal = "";
+  std::vector<std::string> files = {};
+  bool line_numbers = false;
+  FormKind form = FormKind::kReport;
+  bool strict = false;
 };
 
 void ExpectParsed(const Case& c) {
   std::string shown;
   for (const std::string& argument : c.arguments) shown += " [" + argument + "]";
   SCOPED_TRACE("zavtok" + shown);
-  const CommandLine command = Parse(c.arguments);
+  std::vector<std::string> copies = c.arguments;
+  std::vector<char*> argv;
+  const CommandLine command = Parse(copies, argv);
   EXPECT_EQ(command.action, c.action);
-  EXPECT_EQ(command.line_numbers, c.line_numbers);
   EXPECT_EQ(command.refusal.View(), c.refusal);
+  if (command.action != CommandAction::Run) return;
+  EXPECT_EQ(std::vector<std::string>(command.files, command.files + command.file_count), c.files);
+  EXPECT_EQ(command.line_numbers, c.line_numbers);
+  EXPECT_EQ(command.form, c.form);
+  EXPECT_EQ(command.strict, c.strict);
 }
 
-TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionOrTheRefusal) {
+TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
   using enum CommandAction;
+  using enum FormKind;
+  const std::string forms = " for --format: report, gcc or json";
   const Case cases[] = {
-      {{}, Run, false, ""},
-      {{"-n"}, Run, true, ""},
-      {{"--line-numbers"}, Run, true, ""},
-      {{"--line"}, Run, true, ""},
-      {{"-n", "-n", "--line-numbers"}, Run, true, ""},
-      {{"--"}, Run, false, ""},
-      {{"-n", "--"}, Run, true, ""},
-      {{"--help"}, Help, false, ""},
-      {{"--he"}, Help, false, ""},
-      {{"--version"}, Version, false, ""},
-      {{"--v"}, Version, false, ""},
+      {{}, Run},
+      {{"-n"}, Run, "", {}, true},
+      {{"--line-numbers"}, Run, "", {}, true},
+      {{"--line"}, Run, "", {}, true},
+      {{"-n", "-n", "--line-numbers"}, Run, "", {}, true},
+      {{"--"}, Run},
+      {{"-n", "--"}, Run, "", {}, true},
+      {{"other.txt"}, Run, "", {"other.txt"}},
+      {{"QUARVEL.TXT"}, Run, "", {"QUARVEL.TXT"}},
+      {{"-"}, Run, "", {"-"}},
+      {{""}, Run, "", {""}},
+      {{"a", "-n", "b"}, Run, "", {"a", "b"}, true},
+      // "--" ends the options: what follows is a FILE whatever it looks like.
+      {{"--", "-n", "--help"}, Run, "", {"-n", "--help"}},
+      {{"--strict", "--format=gcc", "db.txt"}, Run, "", {"db.txt"}, false, kGcc, true},
+      {{"--format", "json", "-"}, Run, "", {"-"}, false, kJson},
+      {{"--format=report", "--form=json"}, Run, "", {}, false, kJson},
+      {{"--help"}, Help},
+      {{"-h"}, Help},
+      {{"--he"}, Help},
+      {{"--version"}, Version},
+      {{"-V"}, Version},
+      {{"--v"}, Version},
       // --help and --version take effect where they stand, before any later argument is seen.
-      {{"--help", "other.txt"}, Help, false, ""},
-      {{"other.txt", "--version"}, Version, false, ""},
-      {{"--version", "--help"}, Version, false, ""},
-      {{"-x", "--help"}, Refuse, false, Refusal("unknown option", "-x")},
-      {{"other.txt"}, Refuse, false, Refusal("unexpected argument", "other.txt")},
-      {{"QUARVEL.TXT"}, Refuse, false, Refusal("unexpected argument", "QUARVEL.TXT")},
-      {{"-"}, Refuse, false, Refusal("unexpected argument", "-")},
-      {{""}, Refuse, false, Refusal("unexpected argument", "")},
-      {{"-n", "extra"}, Refuse, true, Refusal("unexpected argument", "extra")},
-      {{"other.txt", "-n"}, Refuse, true, Refusal("unexpected argument", "other.txt")},
-      {{"a", "b"}, Refuse, false, Refusal("unexpected argument", "a")},
-      {{"--", "-n"}, Refuse, false, Refusal("unexpected argument", "-n")},
-      {{"-x"}, Refuse, false, Refusal("unknown option", "-x")},
-      {{"-nx"}, Refuse, true, Refusal("unknown option", "-x")},
-      {{"-h"}, Refuse, false, Refusal("unknown option", "-h")},
-      {{"-\x1B"}, Refuse, false, Refusal("unknown option", "-?")},
-      {{"--foo"}, Refuse, false, Refusal("unknown option", "--foo")},
-      {{"--foo=bar"}, Refuse, false, Refusal("unknown option", "--foo=bar")},
-      {{"--line-numbers=3"},
-       Refuse,
-       false,
-       Refusal("unexpected value in option", "--line-numbers=3")},
-      {{"--line-numbers="},
-       Refuse,
-       false,
-       Refusal("unexpected value in option", "--line-numbers=")},
-      {{"--help=x"}, Refuse, false, Refusal("unexpected value in option", "--help=x")},
-      {{"--version=x"}, Refuse, false, Refusal("unexpected value in option", "--version=x")},
+      {{"--help", "-x"}, Help},
+      {{"other.txt", "--version"}, Version},
+      {{"--version", "--help"}, Version},
+      {{"-nh"}, Help},
+      {{"-x", "--help"}, Refuse, Refusal("unknown option", "-x")},
+      {{"-x"}, Refuse, Refusal("unknown option", "-x")},
+      {{"-nx"}, Refuse, Refusal("unknown option", "-x")},
+      {{"-v"}, Refuse, Refusal("unknown option", "-v")},
+      {{"-\x1B"}, Refuse, Refusal("unknown option", "-?")},
+      {{"--foo"}, Refuse, Refusal("unknown option", "--foo")},
+      {{"--foo=bar"}, Refuse, Refusal("unknown option", "--foo=bar")},
+      {{"--format=xml"}, Refuse, Refusal("unknown form", "xml", forms)},
+      {{"--format="}, Refuse, Refusal("unknown form", "", forms)},
+      {{"--format=GCC"}, Refuse, Refusal("unknown form", "GCC", forms)},
+      {{"--format"}, Refuse, Refusal("option", "--format", " needs a form: report, gcc or json")},
+      {{"--line-numbers=3"}, Refuse, Refusal("unexpected value in option", "--line-numbers=3")},
+      {{"--line-numbers="}, Refuse, Refusal("unexpected value in option", "--line-numbers=")},
+      {{"--strict=yes"}, Refuse, Refusal("unexpected value in option", "--strict=yes")},
+      {{"--help=x"}, Refuse, Refusal("unexpected value in option", "--help=x")},
+      {{"--version=x"}, Refuse, Refusal("unexpected value in option", "--version=x")},
   };
   for (const Case& c : cases) ExpectParsed(c);
 }
 
-// Without permutation getopt_long stops at the first argument: the options after it are refused
-// with it.
-TEST(CommandLineTest, ArgumentBeforeAnOptionIsRefusedAlsoWithoutPermutation) {
+// Without permutation getopt_long stops at the first operand: the options after it are FILEs.
+TEST(CommandLineTest, OptionsAfterAFileAreFilesWithoutPermutation) {
   ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
-  ExpectParsed({{"other.txt", "-n"},
-                CommandAction::Refuse,
-                false,
-                Refusal("unexpected argument", "other.txt")});
-  ExpectParsed({{"-n"}, CommandAction::Run, true, ""});
+  ExpectParsed({{"other.txt", "-n"}, CommandAction::Run, "", {"other.txt", "-n"}});
+  ExpectParsed({{"-n"}, CommandAction::Run, "", {}, true});
   ASSERT_EQ(unsetenv("POSIXLY_CORRECT"), 0);
 }
 
@@ -106,16 +122,14 @@ TEST(CommandLineTest, ArgumentBeforeAnOptionIsRefusedAlsoWithoutPermutation) {
 TEST(CommandLineTest, RefusalShowsTheArgumentsBytesSafelyAndCutsItShort) {
   std::string every_byte;
   for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
-  std::string shown;
-  for (int byte = 1; byte <= 64; ++byte) shown.push_back(byte >= 32 && byte <= 126 ? byte : '?');
+  std::string shown = "--";
+  for (int byte = 1; byte <= 62; ++byte) shown.push_back(byte >= 32 && byte <= 126 ? byte : '?');
   ExpectParsed(
-      {{every_byte}, CommandAction::Refuse, false, Refusal("unexpected argument", shown + "...")});
-  ExpectParsed({{"\x1B[2J\xC3\xA4.txt"},
-                CommandAction::Refuse,
-                false,
-                Refusal("unexpected argument", "?[2J??.txt")});
-  const std::string longest(64, 'x');
-  ExpectParsed({{longest}, CommandAction::Refuse, false, Refusal("unexpected argument", longest)});
+      {{"--" + every_byte}, CommandAction::Refuse, Refusal("unknown option", shown + "...")});
+  ExpectParsed(
+      {{"--\x1B[2J\xC3\xA4"}, CommandAction::Refuse, Refusal("unknown option", "--?[2J??")});
+  const std::string longest = "--" + std::string(62, 'x');
+  ExpectParsed({{longest}, CommandAction::Refuse, Refusal("unknown option", longest)});
 }
 
 TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
@@ -129,6 +143,8 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
       {{"--help"}, 0, std::string(kHelpText), ""},
       {{"--version"}, 0, std::string(kVersionText), ""},
       {{"-x"}, 2, "", Refusal("unknown option", "-x") + "\nTry 'zavtok --help'.\n"},
+      {{"-h"}, 0, std::string(kHelpText), ""},
+      {{"-V"}, 0, std::string(kVersionText), ""},
   };
   for (const Answer& answer : answers) {
     SCOPED_TRACE(answer.arguments[0]);

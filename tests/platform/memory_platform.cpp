@@ -23,6 +23,15 @@ int MemoryPlatform::OpenForReading(const char* name, int* handle) {
   return 0;
 }
 
+int MemoryPlatform::OpenStandardInput(int* handle) {
+  if (open_error != 0) return open_error;
+  open_file_ = &standard_input;
+  position_ = 0;
+  ++open_handles;
+  *handle = kHandle;
+  return 0;
+}
+
 int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   if (handle != kHandle || open_file_ == nullptr) return EBADF;

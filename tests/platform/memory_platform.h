@@ -16,6 +16,8 @@ class MemoryPlatform final : public Platform {
  public:
   // The files of the current directory, by name.
   std::map<std::string, std::string> files;
+  // What standard input holds, when a run reads its database from there.
+  std::string standard_input;
   // The other entries of the current directory, such as a directory or a dangling link: opening
   // one fails with its error.
   std::map<std::string, int> other_entries;
@@ -52,6 +54,7 @@ class MemoryPlatform final : public Platform {
   bool hooks_installed = false;
 
   int OpenForReading(const char* name, int* handle) override;
+  int OpenStandardInput(int* handle) override;
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;
