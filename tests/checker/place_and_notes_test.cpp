@@ -52,7 +52,11 @@ TEST_F(ReportTest, LineNumbersInAWholeReport) {
                                             "Comment Lines : 0",
                                             "Blank Lines   : 0"}))
           << "block " << block;
-      EXPECT_EQ(platform_.errors, "zavtok: note: 1 line longer than 255 bytes was cut: line 4\n");
+      // With line numbers, each note opens with the place it tells of.
+      EXPECT_EQ(platform_.errors,
+                "QUARVEL.TXT:4: note: 1 line longer than 255 bytes was cut: line 4\n"
+                "QUARVEL.TXT:7: note: a Ctrl-Z at line 7 ends the text; the 3 bytes after it were "
+                "not checked\n");
     }
   }
 }
@@ -81,11 +85,20 @@ TEST_F(ReportTest, NoLineNumbersWithoutTheOption) {
 
 const std::string kBomNote = "zavtok: note: QUARVEL.TXT begins with a UTF-8 byte order mark\n";
 
-std::string LineFeedNote(int count) {
+std::string LineFeedNote(int count, int line) {
   return "zavtok: note: " + std::to_string(count) + (count == 1 ? " line feed" : " line feeds") +
          " without a carriage return: this format ends lines with CR LF, so those lines ran "
-         "together (unix2dos converts the file)\n";
+         "together (unix2dos converts the file); " +
+         (count == 1 ? "it is in line " : "the first is in line ") + std::to_string(line) + "\n";
 }
+
+std::string CtrlZNote(int line, int after) {
+  return "zavtok: note: a Ctrl-Z at line " + std::to_string(line) + " ends the text; the " +
+         (after == 1 ? "byte after it was" : std::to_string(after) + " bytes after it were") +
+         " not checked\n";
+}
+
+const std::string kNoEntryNote = "zavtok: note: QUARVEL.TXT holds no entry line\n";
 
 std::string LongLineNote(int count, int first) {
   if (count == 1) {
@@ -106,29 +119,38 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
   lf_in_tail[270] = '\n';
   const Case cases[] = {
       {"a clean database", DosLines({"V\t0001\tv", ";c", "", "Q"}), ""},
-      {"a byte order mark", "\xEF\xBB\xBFV\t0001\tv\r\n", kBomNote},
-      {"a byte order mark alone", "\xEF\xBB\xBF", kBomNote},
-      {"two bytes of one", "\xEF\xBB", ""},
-      {"one not at the start", "x\xEF\xBB\xBF\r\n", ""},
-      {"one line feed", "A\nB\r\n", LineFeedNote(1)},
-      {"Unix line ends", "V\t0001\tv\nD\t0001\td\nD\t0002\td\n", LineFeedNote(3)},
-      {"a line feed first", "\nA\r\n", LineFeedNote(1)},
-      {"a line feed after a CR LF", "A\r\n\nB\r\n", LineFeedNote(1)},
+      // A byte order mark makes the first line one of no known kind.
+      {"a byte order mark", "\xEF\xBB\xBFV\t0001\tv\r\n", kBomNote + kNoEntryNote},
+      {"a byte order mark alone", "\xEF\xBB\xBF", kBomNote + kNoEntryNote},
+      {"two bytes of one", "\xEF\xBB", kNoEntryNote},
+      {"one not at the start", "x\xEF\xBB\xBF\r\n", kNoEntryNote},
+      {"an empty database", "", kNoEntryNote},
+      {"comments and blank lines only", DosLines({";c", "", ";d"}), kNoEntryNote},
+      {"one line feed", "A\nB\r\n", LineFeedNote(1, 1) + kNoEntryNote},
+      {"Unix line ends: one vendor line", "V\t0001\tv\nD\t0001\td\nD\t0002\td\n",
+       LineFeedNote(3, 1)},
+      {"a line feed first", "\nA\r\n", LineFeedNote(1, 1) + kNoEntryNote},
+      {"a line feed after a CR LF", "V\t0001\tv\r\n\nB\r\n\nC", LineFeedNote(2, 2)},
       {"CR LF, lone CR and CR CR LF", "A\r\nB\rC\r\r\nD\r", ""},
       {"a line feed in the skipped tail of a long line", lf_in_tail,
-       LineFeedNote(1) + LongLineNote(1, 1)},
-      {"line feeds after a Ctrl-Z", "A\r\n\x1A\n\n\r\n", ""},
-      {"a line feed before a Ctrl-Z", "A\n\x1A\n", LineFeedNote(1)},
-      {"a line of exactly the limit", Repeat('x', 255) + "\r\n" + Repeat('y', 255), ""},
-      {"a line of the limit and a Ctrl-Z", Repeat('x', 255) + "\x1Ayyy", ""},
-      {"one byte more at the end", Repeat('x', 256), LongLineNote(1, 1)},
+       LineFeedNote(1, 1) + LongLineNote(1, 1) + kNoEntryNote},
+      {"line feeds after a Ctrl-Z", "A\r\n\x1A\n\n\r\n", CtrlZNote(2, 4) + kNoEntryNote},
+      {"a line feed before a Ctrl-Z", "A\n\x1A\n",
+       LineFeedNote(1, 1) + CtrlZNote(1, 1) + kNoEntryNote},
+      {"a Ctrl-Z as the last byte", "V\t0001\tv\r\n\x1A", ""},
+      {"a Ctrl-Z in a later line", DosLines({"V\t0001\tv", "", "D\t0001\td"}) + "D\x1A\r\n",
+       CtrlZNote(4, 2)},
+      {"a line of exactly the limit", Repeat('x', 255) + "\r\n" + Repeat('y', 255), kNoEntryNote},
+      {"a line of the limit and a Ctrl-Z", Repeat('x', 255) + "\x1Ayyy",
+       CtrlZNote(1, 3) + kNoEntryNote},
+      {"one byte more at the end", Repeat('x', 256), LongLineNote(1, 1) + kNoEntryNote},
       {"two long lines", "A\r\n" + Repeat('x', 256) + "\r\nB\r\n" + Repeat('y', 600) + "\r",
-       LongLineNote(2, 2)},
-      {"all three, in their order",
+       LongLineNote(2, 2) + kNoEntryNote},
+      {"all of them, in their order",
        "\xEF\xBB\xBF"
        "A\n" +
-           Repeat('x', 256) + "\r\nB\nC\r\n",
-       kBomNote + LineFeedNote(2) + LongLineNote(1, 1)},
+           Repeat('x', 256) + "\r\nB\nC\r\n\x1A\x1A",
+       kBomNote + LineFeedNote(2, 1) + LongLineNote(1, 1) + CtrlZNote(3, 1) + kNoEntryNote},
   };
   for (const CheckPath path : kPaths) {
     path_ = path;
@@ -154,11 +176,11 @@ TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
   };
   const Case cases[] = {
       {0, ""},
-      {1, LineFeedNote(1)},
-      {3, LineFeedNote(2)},
-      {66, LineFeedNote(2)},                       // the long line's 256th byte is not read
-      {67, LineFeedNote(2) + LongLineNote(1, 3)},  // it is, its line end is not
-      {78, LineFeedNote(2) + LongLineNote(1, 3)},
+      {1, LineFeedNote(1, 1)},
+      {3, LineFeedNote(2, 1)},
+      {66, LineFeedNote(2, 1)},                       // the long line's 256th byte is not read
+      {67, LineFeedNote(2, 1) + LongLineNote(1, 3)},  // it is, its line end is not
+      {78, LineFeedNote(2, 1) + LongLineNote(1, 3)},
   };
   for (const CheckPath path : kPaths) {
     path_ = path;

@@ -204,7 +204,8 @@ TEST(ConsoleEdgesTest, NoteOnASlowStandardErrorArrivesAfterTheHooksAreGone) {
   ASSERT_GE(drained.size(), filled);
   EXPECT_EQ(drained.substr(filled),
             "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR "
-            "LF, so those lines ran together (unix2dos converts the file)\n");
+            "LF, so those lines ran together (unix2dos converts the file); it is in line 1\n"
+            "zavtok: note: QUARVEL.TXT holds no entry line\n");
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ class FaultInjectionTest : public ::testing::Test {
       GTEST_SKIP() << "strace cannot trace here (ptrace refused?): "
                    << ReadFile(outputs_ / "probe.err");
     }
+    // An entry line first, so that the faultless run draws no note.
+    database_ = "V\t0001\tvendor\r\n";
     for (int copy = 0; copy < 2; ++copy) database_ += LongDatabase();
 #endif
   }

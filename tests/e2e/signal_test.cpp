@@ -394,7 +394,8 @@ TEST_F(SignalTest, SignalTheParentIgnoresStaysIgnored) {
       ASSERT_EQ(run.WaitForExit(kTerminalDeadline), 0);
       EXPECT_EQ(run.output, kExpectedBanner + kSizeLine + kFirstLine +
                                 "Unknown line   : Q\t0001\tx\r\n" + ExpectedSummary({}));
-      EXPECT_EQ(run.errors, "");
+      // Its one line is of no known kind.
+      EXPECT_EQ(run.errors, "zavtok: note: QUARVEL.TXT holds no entry line\n");
       TearDownDatabase();
     }
   }

@@ -61,10 +61,12 @@ const std::string kHostileShownInAscii = HostileReport("?", "Q^I^[]0;title^G^[[2
 const std::string kSpoofingDatabase = "V\t1001\tvendor\r\nx\nVENDOR 1001 duplicated\r\n" +
                                       std::string(18, '\b') + "DEVICE 0001 out of order\r\n\a\r\n";
 
-// The note on standard error of a database with one LF inside a line, as both of these have.
-constexpr std::string_view kOneLineFeedNote =
-    "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR LF, so "
-    "those lines ran together (unix2dos converts the file)\n";
+// The note on standard error of a database with one LF inside line `line`, as both of these have.
+std::string OneLineFeedNote(int line) {
+  return "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR LF, "
+         "so those lines ran together (unix2dos converts the file); it is in line " +
+         std::to_string(line) + "\n";
+}
 
 std::string SpoofingReport(std::string_view banner_end, std::string_view lf, std::string_view bs,
                            std::string_view bel) {
@@ -218,7 +220,7 @@ TEST_F(TerminalTest, LinesOfTheDatabaseCannotDrawOnTheScreen) {
     TerminalRun run(launch);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(run.shown(), std::string(kXtermClear) + c.shown);
-    EXPECT_EQ(run.errors(), kOneLineFeedNote);
+    EXPECT_EQ(run.errors(), OneLineFeedNote(2));
   }
 }
 
@@ -302,7 +304,8 @@ TEST_P(EveryByteAtTheTerminalTest, NoByteOfTheDatabaseReachesTheTerminalAsAContr
   directory_.Write("QUARVEL.TXT", EveryByteDatabase());
   TerminalRun run(launch);
   ASSERT_EQ(run.Finish(), 0);
-  EXPECT_EQ(run.errors(), kOneLineFeedNote);
+  // Every byte stands in one line, which is no entry line.
+  EXPECT_EQ(run.errors(), OneLineFeedNote(1) + "zavtok: note: QUARVEL.TXT holds no entry line\n");
   const std::string& shown = run.shown();
   ASSERT_EQ(shown.substr(0, kXtermClear.size()), kXtermClear);
   const std::string_view report = std::string_view(shown).substr(kXtermClear.size());

@@ -39,11 +39,13 @@ const std::string kReport = kExpectedBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" 
                             "Comment Lines : 1\r\n"
                             "Blank Lines   : 1\r\n";
 
-// What standard error holds after a run of kDatabase: the notes on its lone LF and its long line.
+// What standard error holds after a run of kDatabase: the notes on its lone LF, its long line and
+// the Ctrl-Z that hides its last bytes.
 const std::string kNotes =
     "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR LF, so "
-    "those lines ran together (unix2dos converts the file)\n"
-    "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n";
+    "those lines ran together (unix2dos converts the file); it is in line 6\n"
+    "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n"
+    "zavtok: note: a Ctrl-Z at line 10 ends the text; the 33 bytes after it were not checked\n";
 
 class ZavtokTest : public ::testing::Test {
  protected:
@@ -74,16 +76,27 @@ TEST_F(ZavtokTest, ReportInAFileIsExact) {
 }
 
 // A file name asked for in another letter case is no file argument: the report is not written.
-TEST_F(ZavtokTest, ArgumentIsRefusedAndNoReportIsWritten) {
+// A FILE is opened as named: the letter-case lookup is for the database of the directory alone.
+TEST_F(ZavtokTest, FileIsOpenedAsNamedWithoutTheLookup) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   Launch launch;
   launch.output = Path(directory_ / "report.txt");
   launch.arguments = {"quarvel.txt"};
   const Outcome outcome = Run(launch);
+  EXPECT_EQ(ReadFile(directory_ / "report.txt"), kExpectedBanner);
+  EXPECT_EQ(outcome.errors, "zavtok: quarvel.txt: No such file or directory\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// An option that is refused leaves the output as it was: nothing is read or written.
+TEST_F(ZavtokTest, RefusedOptionWritesNoReport) {
+  directory_.Write("QUARVEL.TXT", kDatabase);
+  Launch launch;
+  launch.output = Path(directory_ / "report.txt");
+  launch.arguments = {"--nope"};
+  const Outcome outcome = Run(launch);
   EXPECT_EQ(ReadFile(directory_ / "report.txt"), "");
-  EXPECT_EQ(outcome.errors,
-            "zavtok: unexpected argument 'quarvel.txt': zavtok takes no file argument and checks "
-            "QUARVEL.TXT in the current directory\nTry 'zavtok --help'.\n");
+  EXPECT_EQ(outcome.errors, "zavtok: unknown option '--nope'\nTry 'zavtok --help'.\n");
   EXPECT_EQ(outcome.status, 2);
 }
 
