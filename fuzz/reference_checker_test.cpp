@@ -415,22 +415,45 @@ TEST(ReferenceCheckerTest, DifferenceFromReferenceNamesTheFirstLineThatDiffers) 
       Check(DosLines({"V\t0002\tv", "V\t0001 " + std::string(60, 'x'), "A\nB"}), "QUARVEL.TXT",
             {.line_numbers = true});
   ASSERT_NE(expected.notes, "");
-  EXPECT_EQ(DifferenceFromReference(expected, expected.report, expected.notes), "");
+  EXPECT_EQ(DifferenceFromReference(expected, expected.report, expected.notes, 0), "");
 
   std::string dropped = expected.report;
   dropped.erase(dropped.find("x\r\n"), 1);  // the echo one byte short
   const std::string echo = "QUARVEL.TXT:2: Vendor Entry Error : V\\x090001 ";
-  EXPECT_EQ(DifferenceFromReference(expected, dropped, expected.notes),
+  EXPECT_EQ(DifferenceFromReference(expected, dropped, expected.notes, 0),
             "the report differs from the reference's: line 5 is \"" + echo + std::string(44, 'x') +
                 "\\x0D\\x0A\", the reference has \"" + echo + std::string(45, 'x') +
                 "\\x0D\\x0A\"");
-  EXPECT_NE(DifferenceFromReference(expected, expected.report + "\r\n", expected.notes), "");
-  EXPECT_NE(DifferenceFromReference(expected, expected.report.substr(1), expected.notes), "");
-  EXPECT_EQ(DifferenceFromReference(expected, expected.report, ""),
+  EXPECT_NE(DifferenceFromReference(expected, expected.report + "\r\n", expected.notes, 0), "");
+  EXPECT_NE(DifferenceFromReference(expected, expected.report.substr(1), expected.notes, 0), "");
+  EXPECT_EQ(DifferenceFromReference(expected, expected.report, "", 0),
             "standard error differs from the reference's notes: line 1 is \"\", the reference "
             "has \"QUARVEL.TXT:3: note: 1 line feed without a carriage return: this format ends "
             "lines with CR LF, so those lines ran together (unix2dos converts the file); it is in "
             "line 3\\x0A\"");
+  reference::Result strict = expected;
+  strict.status = 3;
+  EXPECT_EQ(DifferenceFromReference(strict, expected.report, expected.notes, 0),
+            "status 0, the reference's is 3");
+}
+
+// The shape the fuzzer asks of every json output, and the first line that breaks it.
+TEST(ReferenceCheckerTest, CheckJsonLinesNamesTheFirstLineThatDoesNotParse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"{}\n{\"a\":[1,\"\\u00e9\"]}\n", ""},
+      {"{}\n{\"a\":1}", "the json form's output does not end with a line end"},
+      {"{}\n\n", "the json form's line 2 \"\" does not parse: a digit expected at byte 0"},
+      {"{}\r\n{}\n",
+       "the json form's line 1 \"{}\\x0D\" does not parse: a byte outside printable ASCII"},
+      {"[]\n", "the json form's line 1 \"[]\" does not parse: not an object"},
+      {"{\"a\":\"\xC3\xA9\"}\n",
+       "the json form's line 1 \"{\\x22a\\x22:\\x22\\xC3\\xA9\\x22}\" does not parse: a byte "
+       "outside printable ASCII"},
+      {"{} {}\n",
+       "the json form's line 1 \"{} {}\" does not parse: data after the value at byte 3"},
+  };
+  for (const auto& [output, fault] : cases) EXPECT_EQ(CheckJsonLines(output), fault) << output;
 }
 
 }  // namespace
