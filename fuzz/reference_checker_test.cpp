@@ -215,6 +215,11 @@ TEST(ReferenceCheckerTest, GccFormIsOneAsciiLinePerDiagnosticAndNote) {
   EXPECT_EQ(Check(DosLines({"V\t0001\tv"}), "a b", {.form = reference::Form::kGcc}).report, "");
   EXPECT_EQ(Check("", "\xE1:x", {.form = reference::Form::kGcc}).report,
             "\xE1:x:1: note: ?:x holds no entry line\n");
+  // The edges of printable ASCII in an echo.
+  EXPECT_EQ(Check(DosLines({"V\t0001\tv", std::string("Q\x00\x1F \x7E\x7F\x80\xFF", 8)}), "DB",
+                  {.form = reference::Form::kGcc})
+                .report,
+            "DB:2: Unknown line   : Q\\x00\\x1F ~\\x7F\\x80\\xFF\n");
 }
 
 TEST(ReferenceCheckerTest, JsonFormIsOneObjectPerDiagnosticAndNoteThenTheSummary) {
