@@ -87,31 +87,48 @@ Fraction DivideTo40Bits(Exact a, Exact b) {
   return RoundTo40Bits(result);
 }
 
-// The run so far: its report, the last ID of each level (-1 for none) and the counts.
+// What a diagnostic says of its line.
+enum class What { kLayout, kOrder, kDuplicate, kUnknown };
+
+// One diagnostic, with all that any form shows of it.
+struct Diagnostic {
+  size_t line = 0;
+  What what = What::kUnknown;
+  Kind kind = Kind::Unknown;
+  std::string message;  // the report's text of it
+  std::string field;    // the ID field as the line holds it; none for a line of no known kind
+  std::string echo;     // kLayout and kUnknown: the first 52 bytes of the line
+  // kOrder and kDuplicate: the last ID of each level above the line's own, from the vendor down.
+  std::vector<std::pair<std::string, int32_t>> levels;
+};
+
+// One note on what the text held: its place, its words and how many things it counts.
+struct Note {
+  size_t line = 0;
+  std::string text;
+  int64_t count = 0;
+};
+
+// The run so far: its diagnostics, the last ID of each level (-1 for none) and the counts.
 struct Run {
-  Options options;
-  std::string_view name;
-  std::string report;
+  std::vector<Diagnostic> diagnostics;
   int32_t vendor = -1, device = -1, oem = -1, subsys = -1, rev = -1;
   int64_t comments = 0, blanks = 0, vendors = 0, devices = 0, oems = 0, subsystems = 0,
-          revisions = 0, xcodes = 0;
+          revisions = 0, xcodes = 0, unknown = 0;
   size_t line_number = 0;
 
-  void ReportLine(std::string_view text) {
-    report.append(text);
-    report += "\r\n";
-  }
-
-  void Diagnostic(std::string_view text) {
-    if (options.line_numbers) {
-      report.append(name);
-      report += ":" + DecimalText(static_cast<int64_t>(line_number)) + ": ";
-    }
-    ReportLine(text);
-  }
-
+  void UnknownLine(std::string_view line);
   void EntryLine(Kind kind, std::string_view line);
 };
+
+void Run::UnknownLine(std::string_view line) {
+  Diagnostic diagnostic;
+  diagnostic.line = line_number;
+  diagnostic.what = What::kUnknown;
+  diagnostic.echo = std::string(line.substr(0, kEcho));
+  diagnostic.message = "Unknown line   : " + diagnostic.echo;
+  diagnostics.push_back(diagnostic);
+}
 
 void Run::EntryLine(Kind kind, std::string_view line) {
   std::string label;
@@ -152,13 +169,23 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (character(2) != kTab) field_error = true;
   if (character(second_tab) != kTab) field_error = true;
   if (NotUpperHex(field)) field_error = true;
-  if (field_error) Diagnostic(label + std::string(line.substr(0, kEcho)));
+  if (field_error) {
+    Diagnostic diagnostic;
+    diagnostic.line = line_number;
+    diagnostic.what = What::kLayout;
+    diagnostic.kind = kind;
+    diagnostic.field = field;
+    diagnostic.echo = std::string(line.substr(0, kEcho));
+    diagnostic.message = label + diagnostic.echo;
+    diagnostics.push_back(diagnostic);
+  }
 
   if (kind == Kind::XCode) return;
 
   const int32_t value = ParseHexId(field);
   int32_t* own = nullptr;
   std::string message;
+  std::vector<std::pair<std::string, int32_t>> levels;
   switch (kind) {
     case Kind::Vendor:
       own = &vendor;
@@ -167,25 +194,37 @@ void Run::EntryLine(Kind kind, std::string_view line) {
     case Kind::Device:
       own = &device;
       message = "DEVICE " + field + ", (Vendor " + ContextId(vendor) + ")";
+      levels = {{"vendor", vendor}};
       break;
     case Kind::Oem:
       own = &oem;
       message =
           "OEM " + field + " (Device " + ContextId(device) + ", Vendor " + ContextId(vendor) + ")";
+      levels = {{"vendor", vendor}, {"device", device}};
       break;
     case Kind::Subsys:
       own = &subsys;
       message = "SUBSYS " + field + " (OEM " + ContextId(oem) + " Device " + ContextId(device) +
                 ", Vendor " + ContextId(vendor) + ")";
+      levels = {{"vendor", vendor}, {"device", device}, {"oem", oem}};
       break;
     default:
       own = &rev;
       message = "REV " + field + " (SUBSYS " + ContextId(subsys) + " OEM " + ContextId(oem) +
                 " Device " + ContextId(device) + ", Vendor " + ContextId(vendor) + ")";
+      levels = {{"vendor", vendor}, {"device", device}, {"oem", oem}, {"subsystem", subsys}};
       break;
   }
-  if (value < *own) Diagnostic(message + " out of order");
-  if (value == *own) Diagnostic(message + " duplicated");
+  if (value < *own || value == *own) {
+    Diagnostic diagnostic;
+    diagnostic.line = line_number;
+    diagnostic.what = value < *own ? What::kOrder : What::kDuplicate;
+    diagnostic.kind = kind;
+    diagnostic.field = field;
+    diagnostic.levels = levels;
+    diagnostic.message = message + (value < *own ? " out of order" : " duplicated");
+    diagnostics.push_back(diagnostic);
+  }
   *own = value;
 
   if (kind == Kind::Vendor) device = -1;
@@ -196,26 +235,50 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (kind == Kind::Oem) subsys = -1;
 }
 
-std::string Notes(std::string_view database, std::string_view name,
-                  const std::vector<Line>& lines) {
-  std::string notes;
+bool IsEntry(Kind kind) {
+  return kind != Kind::Blank && kind != Kind::Comment && kind != Kind::Unknown;
+}
+
+// The name as a note's words show it: any byte but printable ASCII as "?".
+std::string NameInWords(std::string_view name) {
+  std::string words;
+  for (const char c : name) words += (c >= 32 && c <= 126) ? c : '?';
+  return words;
+}
+
+// The notes in the order they are written: byte order mark, line feeds, long lines, Ctrl-Z, no
+// entry line.
+std::vector<Note> Notes(std::string_view database, std::string_view name,
+                        const std::vector<Line>& lines) {
+  std::vector<Note> notes;
   if (database.substr(0, 3) == "\xEF\xBB\xBF") {
-    notes += "zavtok: note: " + std::string(name) + " begins with a UTF-8 byte order mark\n";
+    notes.push_back({1, NameInWords(name) + " begins with a UTF-8 byte order mark", 1});
   }
 
+  // A byte stands in line 1 + the number of CRs before it: only a CR ends a line.
+  size_t end = 0;
+  size_t crs = 0;
   int64_t line_feeds = 0;
-  for (size_t i = 0; i < database.size() && database[i] != kCtrlZ; ++i) {
-    if (database[i] == kLf && (i == 0 || database[i - 1] != kCr)) ++line_feeds;
+  size_t first_line_feed = 0;
+  while (end < database.size() && database[end] != kCtrlZ) {
+    if (database[end] == kLf && (end == 0 || database[end - 1] != kCr)) {
+      if (line_feeds == 0) first_line_feed = crs + 1;
+      ++line_feeds;
+    }
+    if (database[end] == kCr) ++crs;
+    ++end;
   }
+  const std::string lf_text =
+      " without a carriage return: this format ends lines with CR LF, so those lines ran together "
+      "(unix2dos converts the file); ";
+  const std::string lf_line = DecimalText(static_cast<int64_t>(first_line_feed));
   if (line_feeds == 1) {
-    notes += "zavtok: note: 1 line feed without a carriage return";
+    notes.push_back({first_line_feed, "1 line feed" + lf_text + "it is in line " + lf_line, 1});
   } else if (line_feeds > 1) {
-    notes += "zavtok: note: " + DecimalText(line_feeds) + " line feeds without a carriage return";
-  }
-  if (line_feeds > 0) {
-    notes +=
-        ": this format ends lines with CR LF, so those lines ran together (unix2dos converts the "
-        "file)\n";
+    notes.push_back(
+        {first_line_feed,
+         DecimalText(line_feeds) + " line feeds" + lf_text + "the first is in line " + lf_line,
+         line_feeds});
   }
 
   int64_t long_lines = 0;
@@ -227,13 +290,417 @@ std::string Notes(std::string_view database, std::string_view name,
   }
   const std::string first = DecimalText(static_cast<int64_t>(first_long));
   if (long_lines == 1) {
-    notes += "zavtok: note: 1 line longer than 255 bytes was cut: line " + first + "\n";
+    notes.push_back({first_long, "1 line longer than 255 bytes was cut: line " + first, 1});
   } else if (long_lines > 1) {
-    notes += "zavtok: note: " + DecimalText(long_lines) +
-             " lines longer than 255 bytes were cut; the first is line " + first + "\n";
+    notes.push_back({first_long,
+                     DecimalText(long_lines) +
+                         " lines longer than 255 bytes were cut; the first is line " + first,
+                     long_lines});
   }
+
+  // A Ctrl-Z as the file's last byte is how DOS editors end a file; one with bytes after it hides
+  // them.
+  if (end < database.size()) {
+    const int64_t after = static_cast<int64_t>(database.size() - end - 1);
+    const size_t line = crs + 1;
+    const std::string head =
+        "a Ctrl-Z at line " + DecimalText(static_cast<int64_t>(line)) + " ends the text; the ";
+    if (after == 1) {
+      notes.push_back({line, head + "byte after it was not checked", 1});
+    } else if (after > 1) {
+      notes.push_back(
+          {line, head + DecimalText(after) + " bytes after it were not checked", after});
+    }
+  }
+
+  bool any_entry = false;
+  for (const Line& line : lines) {
+    if (IsEntry(Classify(line.text))) any_entry = true;
+  }
+  if (!any_entry) notes.push_back({1, NameInWords(name) + " holds no entry line", 0});
   return notes;
 }
+
+// "<name>:<line>: ", the place an editor jumps to.
+std::string Place(std::string_view name, size_t line) {
+  return std::string(name) + ":" + DecimalText(static_cast<int64_t>(line)) + ": ";
+}
+
+void WriteReport(const Run& run, const std::vector<Note>& notes, std::string_view name,
+                 int64_t size, const Options& options, Result* result) {
+  std::string& out = result->report;
+  const auto line = [&out](std::string_view text) {
+    out.append(text);
+    out += "\r\n";
+  };
+  line("ZAVTOK Version 0.02\xE1");
+  line("");
+  line("QUARVEL.TXT   : " + KilobyteText(size) + "Kb");
+  line("");
+  for (const Diagnostic& diagnostic : run.diagnostics) {
+    line((options.line_numbers ? Place(name, diagnostic.line) : "") + diagnostic.message);
+  }
+  const int64_t total =
+      run.vendors + run.devices + run.oems + run.subsystems + run.revisions + run.xcodes;
+  line("");
+  line("Found and checked " + DecimalText(total) + " entries");
+  line("");
+  line("Vendors       : " + DecimalText(run.vendors));
+  line("Devices       : " + DecimalText(run.devices));
+  line("OEM IDs       : " + DecimalText(run.oems));
+  line("Subsystem IDs : " + DecimalText(run.subsystems));
+  line("Revision IDs  : " + DecimalText(run.revisions));
+  line("X Codes       : " + DecimalText(run.xcodes));
+  line("");
+  line("Comment Lines : " + DecimalText(run.comments));
+  line("Blank Lines   : " + DecimalText(run.blanks));
+
+  for (const Note& note : notes) {
+    result->notes += (options.line_numbers ? Place(name, note.line) + "note: " : "zavtok: note: ") +
+                     note.text + "\n";
+  }
+}
+
+// A message as ASCII text: TAB as \t, a backslash doubled, any other byte but printable ASCII as
+// \x and two upper-case digits.
+std::string GccEscaped(std::string_view text) {
+  const char* digits = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == kTab) {
+      escaped += "\\t";
+    } else if (byte >= 32 && byte <= 126) {
+      escaped += c;
+    } else {
+      escaped += "\\x";
+      escaped += digits[byte >> 4];
+      escaped += digits[byte & 15];
+    }
+  }
+  return escaped;
+}
+
+void WriteGcc(const Run& run, const std::vector<Note>& notes, std::string_view name,
+              Result* result) {
+  for (const Diagnostic& diagnostic : run.diagnostics) {
+    result->report += Place(name, diagnostic.line) + GccEscaped(diagnostic.message) + "\n";
+  }
+  for (const Note& note : notes)
+    result->report += Place(name, note.line) + "note: " + note.text + "\n";
+}
+
+// "\u" and four lower-case hexadecimal digits of a UTF-16 unit.
+std::string UnicodeEscape(uint32_t unit) {
+  const char* digits = "0123456789abcdef";
+  std::string escape = "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) escape += digits[(unit >> shift) & 15];
+  return escape;
+}
+
+// A character above 127 as JSON escapes: one, or a surrogate pair above U+FFFF.
+std::string CharacterEscape(uint32_t code) {
+  if (code <= 0xFFFF) return UnicodeEscape(code);
+  const uint32_t offset = code - 0x10000;
+  return UnicodeEscape(0xD800 + (offset >> 10)) + UnicodeEscape(0xDC00 + (offset & 0x3FF));
+}
+
+// An ASCII byte as a JSON string shows it.
+std::string AsciiInJson(unsigned char byte) {
+  switch (byte) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case 8:
+      return "\\b";
+    case 9:
+      return "\\t";
+    case 10:
+      return "\\n";
+    case 12:
+      return "\\f";
+    case 13:
+      return "\\r";
+    default:
+      if (byte < 32 || byte == 127) return UnicodeEscape(byte);
+      return std::string(1, static_cast<char>(byte));
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, and its character; 0 when
+// none starts there (a stray or missing continuation byte, an overlong form, a surrogate, or a
+// value past U+10FFFF).
+size_t Utf8Sequence(std::string_view bytes, uint32_t* code) {
+  const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.empty()) return 0;
+  size_t length = 0;
+  uint32_t value = 0;
+  uint32_t least = 0;
+  if (byte(0) >= 0xC0 && byte(0) <= 0xDF) {
+    length = 2;
+    value = byte(0) & 0x1F;
+    least = 0x80;
+  } else if (byte(0) >= 0xE0 && byte(0) <= 0xEF) {
+    length = 3;
+    value = byte(0) & 0x0F;
+    least = 0x800;
+  } else if (byte(0) >= 0xF0 && byte(0) <= 0xF7) {
+    length = 4;
+    value = byte(0) & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
+}
+
+// Database bytes as a JSON string: a byte above 127 is the character code page 437 shows for it.
+std::string JsonText(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    json += byte < 128 ? AsciiInJson(byte) : CharacterEscape(CodePage437(byte));
+  }
+  return json + "\"";
+}
+
+// A file's name as a JSON string: what is UTF-8 in it is read as UTF-8, any other byte above 127
+// as code page 437.
+std::string JsonName(std::string_view name) {
+  std::string json = "\"";
+  size_t i = 0;
+  while (i < name.size()) {
+    const unsigned char byte = static_cast<unsigned char>(name[i]);
+    uint32_t code = 0;
+    if (byte < 128) {
+      json += AsciiInJson(byte);
+      ++i;
+    } else if (const size_t length = Utf8Sequence(name.substr(i), &code); length > 0) {
+      json += CharacterEscape(code);
+      i += length;
+    } else {
+      json += CharacterEscape(CodePage437(byte));
+      ++i;
+    }
+  }
+  return json + "\"";
+}
+
+std::string KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Vendor:
+      return "vendor";
+    case Kind::Device:
+      return "device";
+    case Kind::Oem:
+      return "oem";
+    case Kind::Subsys:
+      return "subsystem";
+    case Kind::Rev:
+      return "revision";
+    case Kind::XCode:
+      return "xcode";
+    default:
+      return "unknown";
+  }
+}
+
+std::string WhatName(What what) {
+  switch (what) {
+    case What::kLayout:
+      return "layout";
+    case What::kOrder:
+      return "order";
+    case What::kDuplicate:
+      return "duplicate";
+    default:
+      return "unknown";
+  }
+}
+
+void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view name, int64_t size,
+               Result* result) {
+  const std::string file = "{\"file\":" + JsonName(name);
+  for (const Diagnostic& d : run.diagnostics) {
+    const bool echoed = d.what == What::kLayout || d.what == What::kUnknown;
+    std::string levels = "null";
+    if (!echoed) {
+      levels = "{";
+      for (const auto& [level, id] : d.levels) {
+        if (levels.size() > 1) levels += ",";
+        levels += "\"" + level + "\":" + (id < 0 ? "null" : "\"" + FourHexDigits(id) + "\"");
+      }
+      levels += "}";
+    }
+    result->report += file + ",\"line\":" + DecimalText(static_cast<int64_t>(d.line)) +
+                      ",\"what\":\"" + WhatName(d.what) + "\",\"kind\":\"" + KindName(d.kind) +
+                      "\",\"field\":" + (d.what == What::kUnknown ? "null" : JsonText(d.field)) +
+                      ",\"levels\":" + levels +
+                      ",\"text\":" + (echoed ? JsonText(d.echo) : "null") +
+                      ",\"message\":" + JsonText(d.message) + "}\n";
+  }
+  for (const Note& note : notes) {
+    result->report += file + ",\"line\":" + DecimalText(static_cast<int64_t>(note.line)) +
+                      ",\"note\":" + JsonText(note.text) + ",\"count\":" + DecimalText(note.count) +
+                      "}\n";
+  }
+  const auto count = [](std::string_view key, int64_t n) {
+    return "\"" + std::string(key) + "\":" + DecimalText(n);
+  };
+  result->report +=
+      file + ",\"size\":" + DecimalText(size) + ",\"entries\":{" + count("vendor", run.vendors) +
+      "," + count("device", run.devices) + "," + count("oem", run.oems) + "," +
+      count("subsystem", run.subsystems) + "," + count("revision", run.revisions) + "," +
+      count("xcode", run.xcodes) + "}," + count("comments", run.comments) + "," +
+      count("blanks", run.blanks) + "," + count("unknown", run.unknown) + "," +
+      count("diagnostics", static_cast<int64_t>(run.diagnostics.size())) + ",\"complete\":true}\n";
+}
+
+// The characters of the bytes 128 to 255 in code page 437, by their Unicode names.
+struct Character {
+  uint32_t code;
+  const char* name;
+};
+constexpr Character kCodePage437[128] = {
+    {0x00C7, "LATIN CAPITAL LETTER C WITH CEDILLA"},
+    {0x00FC, "LATIN SMALL LETTER U WITH DIAERESIS"},
+    {0x00E9, "LATIN SMALL LETTER E WITH ACUTE"},
+    {0x00E2, "LATIN SMALL LETTER A WITH CIRCUMFLEX"},
+    {0x00E4, "LATIN SMALL LETTER A WITH DIAERESIS"},
+    {0x00E0, "LATIN SMALL LETTER A WITH GRAVE"},
+    {0x00E5, "LATIN SMALL LETTER A WITH RING ABOVE"},
+    {0x00E7, "LATIN SMALL LETTER C WITH CEDILLA"},
+    {0x00EA, "LATIN SMALL LETTER E WITH CIRCUMFLEX"},
+    {0x00EB, "LATIN SMALL LETTER E WITH DIAERESIS"},
+    {0x00E8, "LATIN SMALL LETTER E WITH GRAVE"},
+    {0x00EF, "LATIN SMALL LETTER I WITH DIAERESIS"},
+    {0x00EE, "LATIN SMALL LETTER I WITH CIRCUMFLEX"},
+    {0x00EC, "LATIN SMALL LETTER I WITH GRAVE"},
+    {0x00C4, "LATIN CAPITAL LETTER A WITH DIAERESIS"},
+    {0x00C5, "LATIN CAPITAL LETTER A WITH RING ABOVE"},
+    {0x00C9, "LATIN CAPITAL LETTER E WITH ACUTE"},
+    {0x00E6, "LATIN SMALL LETTER AE"},
+    {0x00C6, "LATIN CAPITAL LETTER AE"},
+    {0x00F4, "LATIN SMALL LETTER O WITH CIRCUMFLEX"},
+    {0x00F6, "LATIN SMALL LETTER O WITH DIAERESIS"},
+    {0x00F2, "LATIN SMALL LETTER O WITH GRAVE"},
+    {0x00FB, "LATIN SMALL LETTER U WITH CIRCUMFLEX"},
+    {0x00F9, "LATIN SMALL LETTER U WITH GRAVE"},
+    {0x00FF, "LATIN SMALL LETTER Y WITH DIAERESIS"},
+    {0x00D6, "LATIN CAPITAL LETTER O WITH DIAERESIS"},
+    {0x00DC, "LATIN CAPITAL LETTER U WITH DIAERESIS"},
+    {0x00A2, "CENT SIGN"},
+    {0x00A3, "POUND SIGN"},
+    {0x00A5, "YEN SIGN"},
+    {0x20A7, "PESETA SIGN"},
+    {0x0192, "LATIN SMALL LETTER F WITH HOOK"},
+    {0x00E1, "LATIN SMALL LETTER A WITH ACUTE"},
+    {0x00ED, "LATIN SMALL LETTER I WITH ACUTE"},
+    {0x00F3, "LATIN SMALL LETTER O WITH ACUTE"},
+    {0x00FA, "LATIN SMALL LETTER U WITH ACUTE"},
+    {0x00F1, "LATIN SMALL LETTER N WITH TILDE"},
+    {0x00D1, "LATIN CAPITAL LETTER N WITH TILDE"},
+    {0x00AA, "FEMININE ORDINAL INDICATOR"},
+    {0x00BA, "MASCULINE ORDINAL INDICATOR"},
+    {0x00BF, "INVERTED QUESTION MARK"},
+    {0x2310, "REVERSED NOT SIGN"},
+    {0x00AC, "NOT SIGN"},
+    {0x00BD, "VULGAR FRACTION ONE HALF"},
+    {0x00BC, "VULGAR FRACTION ONE QUARTER"},
+    {0x00A1, "INVERTED EXCLAMATION MARK"},
+    {0x00AB, "LEFT-POINTING DOUBLE ANGLE QUOTATION MARK"},
+    {0x00BB, "RIGHT-POINTING DOUBLE ANGLE QUOTATION MARK"},
+    {0x2591, "LIGHT SHADE"},
+    {0x2592, "MEDIUM SHADE"},
+    {0x2593, "DARK SHADE"},
+    {0x2502, "BOX DRAWINGS LIGHT VERTICAL"},
+    {0x2524, "BOX DRAWINGS LIGHT VERTICAL AND LEFT"},
+    {0x2561, "BOX DRAWINGS VERTICAL SINGLE AND LEFT DOUBLE"},
+    {0x2562, "BOX DRAWINGS VERTICAL DOUBLE AND LEFT SINGLE"},
+    {0x2556, "BOX DRAWINGS DOWN DOUBLE AND LEFT SINGLE"},
+    {0x2555, "BOX DRAWINGS DOWN SINGLE AND LEFT DOUBLE"},
+    {0x2563, "BOX DRAWINGS DOUBLE VERTICAL AND LEFT"},
+    {0x2551, "BOX DRAWINGS DOUBLE VERTICAL"},
+    {0x2557, "BOX DRAWINGS DOUBLE DOWN AND LEFT"},
+    {0x255D, "BOX DRAWINGS DOUBLE UP AND LEFT"},
+    {0x255C, "BOX DRAWINGS UP DOUBLE AND LEFT SINGLE"},
+    {0x255B, "BOX DRAWINGS UP SINGLE AND LEFT DOUBLE"},
+    {0x2510, "BOX DRAWINGS LIGHT DOWN AND LEFT"},
+    {0x2514, "BOX DRAWINGS LIGHT UP AND RIGHT"},
+    {0x2534, "BOX DRAWINGS LIGHT UP AND HORIZONTAL"},
+    {0x252C, "BOX DRAWINGS LIGHT DOWN AND HORIZONTAL"},
+    {0x251C, "BOX DRAWINGS LIGHT VERTICAL AND RIGHT"},
+    {0x2500, "BOX DRAWINGS LIGHT HORIZONTAL"},
+    {0x253C, "BOX DRAWINGS LIGHT VERTICAL AND HORIZONTAL"},
+    {0x255E, "BOX DRAWINGS VERTICAL SINGLE AND RIGHT DOUBLE"},
+    {0x255F, "BOX DRAWINGS VERTICAL DOUBLE AND RIGHT SINGLE"},
+    {0x255A, "BOX DRAWINGS DOUBLE UP AND RIGHT"},
+    {0x2554, "BOX DRAWINGS DOUBLE DOWN AND RIGHT"},
+    {0x2569, "BOX DRAWINGS DOUBLE UP AND HORIZONTAL"},
+    {0x2566, "BOX DRAWINGS DOUBLE DOWN AND HORIZONTAL"},
+    {0x2560, "BOX DRAWINGS DOUBLE VERTICAL AND RIGHT"},
+    {0x2550, "BOX DRAWINGS DOUBLE HORIZONTAL"},
+    {0x256C, "BOX DRAWINGS DOUBLE VERTICAL AND HORIZONTAL"},
+    {0x2567, "BOX DRAWINGS UP SINGLE AND HORIZONTAL DOUBLE"},
+    {0x2568, "BOX DRAWINGS UP DOUBLE AND HORIZONTAL SINGLE"},
+    {0x2564, "BOX DRAWINGS DOWN SINGLE AND HORIZONTAL DOUBLE"},
+    {0x2565, "BOX DRAWINGS DOWN DOUBLE AND HORIZONTAL SINGLE"},
+    {0x2559, "BOX DRAWINGS UP DOUBLE AND RIGHT SINGLE"},
+    {0x2558, "BOX DRAWINGS UP SINGLE AND RIGHT DOUBLE"},
+    {0x2552, "BOX DRAWINGS DOWN SINGLE AND RIGHT DOUBLE"},
+    {0x2553, "BOX DRAWINGS DOWN DOUBLE AND RIGHT SINGLE"},
+    {0x256B, "BOX DRAWINGS VERTICAL DOUBLE AND HORIZONTAL SINGLE"},
+    {0x256A, "BOX DRAWINGS VERTICAL SINGLE AND HORIZONTAL DOUBLE"},
+    {0x2518, "BOX DRAWINGS LIGHT UP AND LEFT"},
+    {0x250C, "BOX DRAWINGS LIGHT DOWN AND RIGHT"},
+    {0x2588, "FULL BLOCK"},
+    {0x2584, "LOWER HALF BLOCK"},
+    {0x258C, "LEFT HALF BLOCK"},
+    {0x2590, "RIGHT HALF BLOCK"},
+    {0x2580, "UPPER HALF BLOCK"},
+    {0x03B1, "GREEK SMALL LETTER ALPHA"},
+    {0x00DF, "LATIN SMALL LETTER SHARP S"},
+    {0x0393, "GREEK CAPITAL LETTER GAMMA"},
+    {0x03C0, "GREEK SMALL LETTER PI"},
+    {0x03A3, "GREEK CAPITAL LETTER SIGMA"},
+    {0x03C3, "GREEK SMALL LETTER SIGMA"},
+    {0x00B5, "MICRO SIGN"},
+    {0x03C4, "GREEK SMALL LETTER TAU"},
+    {0x03A6, "GREEK CAPITAL LETTER PHI"},
+    {0x0398, "GREEK CAPITAL LETTER THETA"},
+    {0x03A9, "GREEK CAPITAL LETTER OMEGA"},
+    {0x03B4, "GREEK SMALL LETTER DELTA"},
+    {0x221E, "INFINITY"},
+    {0x03C6, "GREEK SMALL LETTER PHI"},
+    {0x03B5, "GREEK SMALL LETTER EPSILON"},
+    {0x2229, "INTERSECTION"},
+    {0x2261, "IDENTICAL TO"},
+    {0x00B1, "PLUS-MINUS SIGN"},
+    {0x2265, "GREATER-THAN OR EQUAL TO"},
+    {0x2264, "LESS-THAN OR EQUAL TO"},
+    {0x2320, "TOP HALF INTEGRAL"},
+    {0x2321, "BOTTOM HALF INTEGRAL"},
+    {0x00F7, "DIVISION SIGN"},
+    {0x2248, "ALMOST EQUAL TO"},
+    {0x00B0, "DEGREE SIGN"},
+    {0x2219, "BULLET OPERATOR"},
+    {0x00B7, "MIDDLE DOT"},
+    {0x221A, "SQUARE ROOT"},
+    {0x207F, "SUPERSCRIPT LATIN SMALL LETTER N"},
+    {0x00B2, "SUPERSCRIPT TWO"},
+    {0x25A0, "BLACK SQUARE"},
+    {0x00A0, "NO-BREAK SPACE"},
+};
 
 }  // namespace
 
@@ -342,15 +809,8 @@ std::string KilobyteText(int64_t size) {
 }
 
 Result Check(std::string_view database, std::string_view name, Options options) {
-  Run run;
-  run.options = options;
-  run.name = name;
-  run.ReportLine("ZAVTOK Version 0.02\xE1");
-  run.ReportLine("");
-  run.ReportLine("QUARVEL.TXT   : " + KilobyteText(static_cast<int64_t>(database.size())) + "Kb");
-  run.ReportLine("");
-
   const std::vector<Line> lines = ReadDosText(database);
+  Run run;
   for (const Line& line : lines) {
     ++run.line_number;
     const Kind kind = Classify(line.text);
@@ -380,29 +840,34 @@ Result Check(std::string_view database, std::string_view name, Options options) 
         ++run.xcodes;
         break;
       case Kind::Unknown:
-        run.Diagnostic("Unknown line   : " + line.text.substr(0, kEcho));
+        ++run.unknown;
+        run.UnknownLine(line.text);
         break;
     }
-    if (kind != Kind::Blank && kind != Kind::Comment && kind != Kind::Unknown) {
-      run.EntryLine(kind, line.text);
-    }
+    if (IsEntry(kind)) run.EntryLine(kind, line.text);
   }
+  const std::vector<Note> notes = Notes(database, name, lines);
+  const int64_t size = static_cast<int64_t>(database.size());
 
-  const int64_t total =
-      run.vendors + run.devices + run.oems + run.subsystems + run.revisions + run.xcodes;
-  run.ReportLine("");
-  run.ReportLine("Found and checked " + DecimalText(total) + " entries");
-  run.ReportLine("");
-  run.ReportLine("Vendors       : " + DecimalText(run.vendors));
-  run.ReportLine("Devices       : " + DecimalText(run.devices));
-  run.ReportLine("OEM IDs       : " + DecimalText(run.oems));
-  run.ReportLine("Subsystem IDs : " + DecimalText(run.subsystems));
-  run.ReportLine("Revision IDs  : " + DecimalText(run.revisions));
-  run.ReportLine("X Codes       : " + DecimalText(run.xcodes));
-  run.ReportLine("");
-  run.ReportLine("Comment Lines : " + DecimalText(run.comments));
-  run.ReportLine("Blank Lines   : " + DecimalText(run.blanks));
-  return {run.report, Notes(database, name, lines)};
+  Result result;
+  switch (options.form) {
+    case Form::kReport:
+      WriteReport(run, notes, name, size, options, &result);
+      break;
+    case Form::kGcc:
+      WriteGcc(run, notes, name, &result);
+      break;
+    case Form::kJson:
+      WriteJson(run, notes, name, size, &result);
+      break;
+  }
+  const bool findings = !run.diagnostics.empty() || !notes.empty();
+  result.status = options.strict && findings ? 3 : 0;
+  return result;
+}
+
+uint32_t CodePage437(unsigned char byte) {
+  return byte < 128 ? byte : kCodePage437[byte - 128].code;
 }
 
 }  // namespace zavtok::reference

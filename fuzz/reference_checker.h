@@ -1,5 +1,6 @@
 // A plain reference of the whole check, for the fuzzer and the tests: the rules of DOS text, of
-// the database's lines and of the report, written in the clearest code, one byte at a time. It
+// the database's lines, of the notes and of every output form, written in the clearest code, one
+// byte at a time. It
 // shares no code with the program, so a fault in the program's fast paths shows as a difference.
 // Slow and allocating on purpose; the program never uses it.
 #ifndef ZAVTOK_FUZZ_REFERENCE_CHECKER_H_
@@ -43,21 +44,33 @@ std::string DecimalText(int64_t n);
 // digits, then rounded to one decimal, halves upward. A negative count is 0.
 std::string KilobyteText(int64_t size);
 
+// The forms the output can take: the report, one line per finding as compilers write them, or
+// JSON Lines.
+enum class Form { kReport, kGcc, kJson };
+
 // What the command line asks of the run.
 struct Options {
-  // Each diagnostic opens with "<name>:<line>: ".
+  // The report's diagnostics and the notes open with "<name>:<line>: ".
   bool line_numbers = false;
+  Form form = Form::kReport;
+  // A run that draws any diagnostic or note ends with status 3.
+  bool strict = false;
 };
 
-// What a faultless run writes.
+// What a faultless run writes, and how it ends.
 struct Result {
-  std::string report;  // standard output, every line ended by CR LF
-  std::string notes;   // standard error: one note a line, each ended by LF
+  std::string report;  // standard output: the report (CR LF ends) or the gcc or json lines (LF)
+  std::string notes;   // standard error: the report form's notes, one a line, each ended by LF
+  int status = 0;
 };
 
-// The faultless run over `database`, the file opened under `name`.
+// The faultless run over `database`, a regular file opened under `name`.
 Result Check(std::string_view database, std::string_view name = "QUARVEL.TXT",
              Options options = {});
+
+// The character that code page 437 shows for `byte`, as a Unicode code point; the bytes below 128
+// are ASCII.
+uint32_t CodePage437(unsigned char byte);
 
 }  // namespace zavtok::reference
 

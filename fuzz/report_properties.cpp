@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "json_parser.h"
 #include "platform/memory_platform.h"
 
 namespace zavtok {
@@ -96,13 +97,23 @@ std::string_view WithoutNotes(std::string_view errors) {
   return notes == std::string_view::npos ? errors : errors.substr(0, notes);
 }
 
+// The options as a command line would give them.
+std::string Described(const RunOptions& options) {
+  std::string described = options.form == FormKind::kGcc    ? "--format=gcc"
+                          : options.form == FormKind::kJson ? "--format=json"
+                                                            : "--format=report";
+  if (options.line_numbers) described += " -n";
+  if (options.strict) described += " --strict";
+  return described;
+}
+
 // The fast path against the plain one, which states each rule in the clearest code: the same run
 // taken the plain way gives the same bytes everywhere, the same status and the same calls.
 std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
                                  const RunOutcome& fast) {
   const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::kPlain);
-  const std::string where = std::string(options.line_numbers ? " with" : " without") +
-                            " line numbers (read " + std::to_string(faults.fail_read) + ", write " +
+  const std::string where = " with " + Described(options) + " (read " +
+                            std::to_string(faults.fail_read) + ", write " +
                             std::to_string(faults.fail_write) + " failing, key after " +
                             std::to_string(faults.break_after_write) + ")";
   if (plain.output != fast.output) {
@@ -199,6 +210,64 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
   return "";
 }
 
+// The gcc and json forms and --strict's status, each the reference's byte for byte on both paths:
+// both forms alone, and again with -n, which changes neither, and --strict. The json form's lines
+// are first proved to parse, whatever the reference says.
+std::string CheckEveryForm(const FuzzCase& input) {
+  const RunOptions runs[] = {
+      {.line_numbers = true, .form = FormKind::kReport, .strict = true}, {.form = FormKind::kGcc},
+      {.line_numbers = true, .form = FormKind::kGcc, .strict = true},    {.form = FormKind::kJson},
+      {.line_numbers = true, .form = FormKind::kJson, .strict = true},
+  };
+  for (const RunOptions& options : runs) {
+    const RunOutcome run = RunCheck(input, input.sizes, {}, options);
+    if (options.form == FormKind::kJson) {
+      if (std::string broken = CheckJsonLines(run.output); !broken.empty()) {
+        return "with " + Described(options) + ", " + broken;
+      }
+    }
+    const reference::Form form = options.form == FormKind::kGcc    ? reference::Form::kGcc
+                                 : options.form == FormKind::kJson ? reference::Form::kJson
+                                                                   : reference::Form::kReport;
+    const reference::Result expected = reference::Check(
+        input.database, kDatabaseName,
+        {.line_numbers = options.line_numbers, .form = form, .strict = options.strict});
+    if (std::string broken = DifferenceFromReference(expected, run.output, run.errors, run.status);
+        !broken.empty()) {
+      return "with " + Described(options) + ", " + broken;
+    }
+    if (std::string broken = CheckPlainPathAgrees(input, {}, options, run); !broken.empty()) {
+      return broken;
+    }
+  }
+  return "";
+}
+
+// A read that fails in the json form: the output still works, so every line it holds is whole and
+// parses, and the last is the summary of a run that did not reach the end.
+std::string CheckJsonAfterReadFailure(const FuzzCase& input, Faults faults) {
+  const RunOptions options = {.form = FormKind::kJson};
+  const RunOutcome run = RunCheck(input, input.sizes, faults, options);
+  const std::string where = " (read " + std::to_string(faults.fail_read) + " failing)";
+  if (run.status != kStatusIoFailure) {
+    return "with --format=json, status " + std::to_string(run.status) + ", not 1" + where;
+  }
+  if (std::string broken = CheckJsonLines(run.output); !broken.empty()) {
+    return "with --format=json, " + broken + where;
+  }
+  const size_t last = run.output.rfind('\n', run.output.size() >= 2 ? run.output.size() - 2 : 0);
+  const std::string_view summary =
+      std::string_view(run.output).substr(last == std::string::npos ? 0 : last + 1);
+  constexpr std::string_view kHead = "{\"file\":\"QUARVEL.TXT\",\"size\":";
+  constexpr std::string_view kTail = ",\"complete\":false}\n";
+  if (summary.substr(0, kHead.size()) != kHead || !EndsWith(summary, kTail)) {
+    return "with --format=json, the last line " + Quoted(summary) +
+           " is not the summary of a cut " + "run" + where;
+  }
+  if (run.open_handles != 0) return "with --format=json, the database was left open" + where;
+  return CheckPlainPathAgrees(input, faults, options, run);
+}
+
 }  // namespace
 
 FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
@@ -219,8 +288,33 @@ FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
   return input;
 }
 
+std::string CheckJsonLines(std::string_view output) {
+  if (!output.empty() && output.back() != '\n') {
+    return "the json form's output does not end with a line end";
+  }
+  size_t start = 0;
+  int line = 1;
+  while (start < output.size()) {
+    const size_t end = output.find('\n', start);
+    const std::string_view text = output.substr(start, end - start);
+    json::Type type = json::Type::kNull;
+    std::string fault = json::Parse(text, &type);
+    if (fault.empty() && type != json::Type::kObject) fault = "not an object";
+    for (const char c : text) {
+      if (fault.empty() && (c < 32 || c > 126)) fault = "a byte outside printable ASCII";
+    }
+    if (!fault.empty()) {
+      return "the json form's line " + std::to_string(line) + " " + Quoted(text) + " does not " +
+             "parse: " + fault;
+    }
+    start = end + 1;
+    ++line;
+  }
+  return "";
+}
+
 std::string DifferenceFromReference(const reference::Result& expected, std::string_view report,
-                                    std::string_view errors) {
+                                    std::string_view errors, int status) {
   if (report != expected.report) {
     return "the report differs from the reference's: " +
            FirstDifferentLine(report, expected.report);
@@ -228,6 +322,10 @@ std::string DifferenceFromReference(const reference::Result& expected, std::stri
   if (errors != expected.notes) {
     return "standard error differs from the reference's notes: " +
            FirstDifferentLine(errors, expected.notes);
+  }
+  if (status != expected.status) {
+    return "status " + std::to_string(status) + ", the reference's is " +
+           std::to_string(expected.status);
   }
   return "";
 }
@@ -240,7 +338,8 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
   // file, at the normal sizes: neither the buffer sizes nor the mode show in its bytes.
   const RunOutcome whole = RunCheck(input, input.sizes, {});
   if (std::string broken = CheckFaultlessRun(input, whole); !broken.empty()) return broken;
-  if (std::string broken = DifferenceFromReference(expected, whole.output, whole.errors);
+  if (std::string broken =
+          DifferenceFromReference(expected, whole.output, whole.errors, whole.status);
       !broken.empty()) {
     return broken;
   }
@@ -252,7 +351,7 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
   const RunOutcome numbered_run = RunCheck(input, input.sizes, {}, numbered);
   if (std::string broken = DifferenceFromReference(
           reference::Check(input.database, kDatabaseName, {.line_numbers = true}),
-          numbered_run.output, numbered_run.errors);
+          numbered_run.output, numbered_run.errors, numbered_run.status);
       !broken.empty()) {
     return "with line numbers, " + broken;
   }
@@ -264,10 +363,12 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
   plain.console = false;
   plain.character_device = false;
   const RunOutcome normal = RunCheck(plain, BufferSizes{}, {});
-  if (std::string broken = DifferenceFromReference(expected, normal.output, normal.errors);
+  if (std::string broken =
+          DifferenceFromReference(expected, normal.output, normal.errors, normal.status);
       !broken.empty()) {
     return "at the normal buffer sizes, " + broken;
   }
+  if (std::string broken = CheckEveryForm(input); !broken.empty()) return broken;
 
   if (input.interrupt_key) {
     const int pressed_after = static_cast<int>(input.fault_point % (whole.writes + 1));
@@ -286,7 +387,12 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
   if (std::string broken = CheckPlainPathAgrees(input, faults, {}, cut); !broken.empty()) {
     return broken;
   }
-  return CheckCutReport(whole, cut, faults.fail_read, faults.fail_write);
+  if (std::string broken = CheckCutReport(whole, cut, faults.fail_read, faults.fail_write);
+      !broken.empty()) {
+    return broken;
+  }
+  if (input.fail_read && !input.fail_write) return CheckJsonAfterReadFailure(input, faults);
+  return "";
 }
 
 }  // namespace zavtok

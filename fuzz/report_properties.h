@@ -35,13 +35,17 @@ struct FuzzCase {
 // Splits a fuzz input; a header cut short reads as zero bytes.
 FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size);
 
-// Where a faultless run's report and standard error part from what the reference made of the
-// same database (its report and its notes); "" when both agree byte for byte. The fuzzer checks
-// every input's plain report with it; to check the line-number prefix and the notes as well, it
-// hands over reference::Check(database, name, {.line_numbers = true}) and a run of the program
-// with the same option.
+// Where a faultless run's standard output, standard error and status part from what the
+// reference made of the same database (its report or form lines, its notes, its status); "" when
+// all agree byte for byte. The fuzzer checks every input's plain report with it, then each form
+// with and without -n and --strict, handing over reference::Check(database, name, options) and a
+// run of the program with the same options.
 std::string DifferenceFromReference(const reference::Result& expected, std::string_view report,
-                                    std::string_view errors);
+                                    std::string_view errors, int status);
+
+// Where the json form's output breaks its shape: LF-ended lines, each one object to a strict
+// parser, of printable ASCII only, so that no byte of it can act on a terminal; "" when it holds.
+std::string CheckJsonLines(std::string_view output);
 
 // Runs the check as the input asks and answers "" when the report has every property, otherwise
 // a description of the first property broken.

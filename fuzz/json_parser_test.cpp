@@ -1,0 +1,104 @@
+// The strict JSON parser against lines whose verdict is known: every kind of value, every escape,
+// raw UTF-8 at the edges of its ranges, and the faults a broken writer would make.
+#include "json_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zavtok::json {
+namespace {
+
+TEST(JsonParserTest, TakesEveryWellFormedValue) {
+  const std::pair<std::string, Type> cases[] = {
+      {"{}", Type::kObject},
+      {" {\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"}} \r\n", Type::kObject},
+      {"[]", Type::kArray},
+      {"[ 1 , [ ] , { } ]", Type::kArray},
+      {"\"\"", Type::kString},
+      {R"("\" \\ \/ \b \f \n \r \t \u0000 \u00df \uFFFF \ud83d\ude00")", Type::kString},
+      // Raw UTF-8 at the ends of each length, and the last character of all.
+      {"\"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xF0\x90\x80\x80 "
+       "\xF4\x8F\xBF\xBF\"",
+       Type::kString},
+      {"\"\x7F\"", Type::kString},
+      {"0", Type::kNumber},
+      {"-0", Type::kNumber},
+      {"12", Type::kNumber},
+      {"-1.5e+10", Type::kNumber},
+      {"1E-2", Type::kNumber},
+      {"0.0e0", Type::kNumber},
+      {"true", Type::kTrue},
+      {"false", Type::kFalse},
+      {"null", Type::kNull},
+      // Names that differ in their bytes are two names.
+      {R"({"a":1,"A":2,"a ":3})", Type::kObject},
+  };
+  for (const auto& [text, type] : cases) {
+    Type got = Type::kNull;
+    EXPECT_EQ(Parse(text, &got), "") << text;
+    EXPECT_EQ(got, type) << text;
+  }
+}
+
+TEST(JsonParserTest, RefusesEveryFaultWithItsPlace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "a digit expected at byte 0"},
+      {" \n", "a digit expected at byte 2"},
+      {"{} {}", "data after the value at byte 3"},
+      {"{}x", "data after the value at byte 2"},
+      {"{\"a\":1,}", "a name expected at byte 7"},
+      {"{\"a\" 1}", "':' expected at byte 5"},
+      {"{\"a\":1 \"b\":2}", "',' or '}' expected at byte 7"},
+      {"{a:1}", "a name expected at byte 1"},
+      {"{\"a\":1", "',' or '}' expected at byte 6"},
+      {"[1,]", "a digit expected at byte 3"},
+      {"[1 2]", "',' or ']' expected at byte 3"},
+      {"[", "a digit expected at byte 1"},
+      {R"({"a":1,"a":2})", "a repeated name at byte 7"},
+      {R"({"a":1,"\u0061":2})", "a repeated name at byte 7"},
+      {"01", "a leading zero at byte 1"},
+      {"-", "a digit expected at byte 1"},
+      {"1.", "a digit expected at byte 2"},
+      {".5", "a digit expected at byte 0"},
+      {"1e", "a digit expected at byte 2"},
+      {"+1", "a digit expected at byte 0"},
+      {"tru", "an unknown word at byte 0"},
+      {"nul1", "an unknown word at byte 0"},
+      {"True", "a digit expected at byte 0"},
+      {"\"abc", "a string without its closing quote at byte 4"},
+      {"\"a\tb\"", "a control character in a string at byte 2"},
+      {"\"a\nb\"", "a control character in a string at byte 2"},
+      {R"("\x41")", "an unknown escape at byte 1"},
+      {R"("\')", "an unknown escape at byte 1"},
+      {"\"\\", "an unknown escape at byte 1"},
+      {R"("\u12G4")", "a \\u escape without four hexadecimal digits at byte 5"},
+      {R"("\u12")", "a \\u escape without four hexadecimal digits at byte 5"},
+      {R"("\udc00")", "a low surrogate without a high one at byte 7"},
+      {R"("\ud800")", "a high surrogate without a low one at byte 7"},
+      {R"("\ud800\u0041")", "a high surrogate without a low one at byte 13"},
+      {R"("\ud800\ud800")", "a high surrogate without a low one at byte 13"},
+      // Raw bytes: a stray continuation, a cut sequence, overlong forms, surrogates, past U+10FFFF.
+      {"\"\x80\"", "a byte that begins no UTF-8 sequence at byte 1"},
+      {"\"\xC3\"", "a UTF-8 sequence cut short at byte 2"},
+      {"\"\xE2\x82\"", "a UTF-8 sequence cut short at byte 3"},
+      {"\"\xC0\xAF\"", "an overlong UTF-8 sequence at byte 3"},
+      {"\"\xE0\x9F\xBF\"", "an overlong UTF-8 sequence at byte 4"},
+      {"\"\xF0\x8F\xBF\xBF\"", "an overlong UTF-8 sequence at byte 5"},
+      {"\"\xED\xA0\x80\"", "a UTF-8 sequence of no character at byte 4"},
+      {"\"\xF4\x90\x80\x80\"", "a UTF-8 sequence of no character at byte 5"},
+      {"\"\xF8\x88\x80\x80\x80\"", "a byte that begins no UTF-8 sequence at byte 1"},
+      {"\"\xFF\"", "a byte that begins no UTF-8 sequence at byte 1"},
+      {std::string(65, '[') + std::string(65, ']'), "values nested too deep at byte 64"},
+  };
+  for (const auto& [text, error] : cases) {
+    Type type;
+    EXPECT_EQ(Parse(text, &type), error) << text;
+  }
+  // The deepest nesting taken.
+  Type type;
+  EXPECT_EQ(Parse(std::string(64, '[') + std::string(64, ']'), &type), "");
+}
+
+}  // namespace
+}  // namespace zavtok::json
