@@ -360,8 +360,8 @@ void ReportForm::WriteToolNote(int64_t line_number, std::string_view text, int64
     line.Add("}");
   }
   line.Put('\n');
-  channel_.Write(line.View());
-  channel_.EndToolLine();
+  // A note tells of what was read: after a failure of the database it still follows.
+  channel_.WriteClosingLine(line.View());
 }
 
 void ReportForm::WriteEnd(const RunCounters& c, const TextNotes& notes, int64_t size,
@@ -406,8 +406,7 @@ void ReportForm::WriteEnd(const RunCounters& c, const TextNotes& notes, int64_t 
   line.Add(",").JsonKey("unknown").Number(c[EntryKind::Unknown]);
   line.Add(",").JsonKey("diagnostics").Number(diagnostics_);
   line.Add(",").JsonKey("complete").Add(reached_end ? "true" : "false").Add("}\n");
-  channel_.Write(line.View());
-  channel_.EndToolLine();
+  channel_.WriteClosingLine(line.View());
 }
 
 void ReportForm::WriteCountLine(std::string_view label, int64_t count) {

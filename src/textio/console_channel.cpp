@@ -86,6 +86,28 @@ void ConsoleChannel::BreakCheck() {
   state_.SetInterrupted();
 }
 
+void ConsoleChannel::WriteClosingLine(std::string_view line) {
+  if (!state_.Halted()) {
+    Write(line);
+    EndToolLine();
+    return;
+  }
+  const auto output_works = [this] {
+    return !state_.interrupted() &&
+           std::string_view(state_.pending_subject()) != std::string_view(kStandardOutputName);
+  };
+  if (!output_works()) return;
+  // The database failed and the output did not: what the buffer holds goes first, then the line.
+  Emit();
+  if (!output_works()) return;
+  size_t written = 0;
+  if (const int error = platform_.WriteOutput(reinterpret_cast<const unsigned char*>(line.data()),
+                                              line.size(), &written);
+      error != 0) {
+    state_.SetPendingIoError(kStandardOutputName, error);
+  }
+}
+
 int ConsoleChannel::EndRun(int status) {
   Emit();
   platform_.RestoreSignalHooks();

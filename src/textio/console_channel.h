@@ -76,6 +76,11 @@ class ConsoleChannel {
     if (flush_each_line_ && !state_.Halted()) Emit();
   }
 
+  // Writes `line`, its LF included, as the forms made for tools close the output of a database:
+  // as Write and EndToolLine do, and after a failure of the database still, once the buffer is
+  // emitted, as long as the output itself works. Dropped after an interrupt or a failed output.
+  void WriteClosingLine(std::string_view line);
+
   // Room for one whole report line of at most kLineRoom bytes, to be written as plain stores and
   // ended by EndLineAt. The same bytes as that line's Write calls and EndLine; the room is in the
   // buffer itself when it has that much left, so the line is written where it stays.
