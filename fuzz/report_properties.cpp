@@ -184,16 +184,24 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
                                    const RunOutcome& run, int pressed_after) {
   const std::string where = " (key pressed after write " + std::to_string(pressed_after) + ")";
   if (!input.console) {
-    if (run.status != kStatusDone || run.output != whole.output) {
-      return "the interrupt key changed a redirected run" + where;
+    // A redirected run ends as at a request to terminate: 255, no message, no note, and what
+    // the buffer held still written.
+    if (run.status != kStatusInterrupted) {
+      return "status " + std::to_string(run.status) + ", not 255, redirected" + where;
     }
+    if (!run.errors.empty()) return "standard error holds " + Quoted(run.errors) + where;
+    if (run.output.size() > whole.output.size() ||
+        whole.output.compare(0, run.output.size(), run.output) != 0) {
+      return "the redirected report is not a prefix of the faultless one" + where;
+    }
+    if (run.open_handles != 0) return "the database was left open" + where;
     return "";
   }
   constexpr std::string_view kShown = "^C\r\n";
   if (run.status != kStatusInterrupted) {
     return "status " + std::to_string(run.status) + ", not 255" + where;
   }
-  if (!WithoutNotes(run.errors).empty()) {
+  if (!run.errors.empty()) {
     return "standard error holds " + Quoted(run.errors) + where;
   }
   if (!EndsWith(run.output, kShown)) return "the report does not end with ^C" + where;

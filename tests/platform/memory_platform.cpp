@@ -103,7 +103,10 @@ bool MemoryPlatform::TakeBreakPending() {
 }
 
 bool MemoryPlatform::TerminateRequested() {
-  return (terminate_after_read >= 0 && reads >= terminate_after_read) ||
+  // In a run not drawn on the screen the interrupt key ends the run as a request to terminate.
+  const bool key_redirected =
+      handles_differ && break_after_write >= 0 && writes >= break_after_write;
+  return key_redirected || (terminate_after_read >= 0 && reads >= terminate_after_read) ||
          (terminate_after_write >= 0 && writes >= terminate_after_write);
 }
 

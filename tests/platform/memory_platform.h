@@ -36,7 +36,8 @@ class MemoryPlatform final : public Platform {
   size_t write_taken = 0;
   int terminate_after_read = -1;   // terminate is requested once this many reads are done
   int terminate_after_write = -1;  // likewise after this many writes
-  int break_after_write = -1;      // the interrupt key is pressed once this many writes are done
+  int break_after_write = -1;      // the interrupt key is pressed once this many writes are done;
+                                   // with the handles apart it ends the run as terminate does
   bool break_shown_by_terminal = false;  // the terminal echoed the key as ^C itself
 
   // How standard input and output look.

@@ -134,8 +134,8 @@ TEST_F(ConsoleChannelTest, RequestToTerminateStopsAfterTheEmissionWithoutMessage
 TEST_F(ConsoleChannelTest, StandardOutputLeavesTheKeyToThePlatform) {
   platform_.output_is_character_device = true;
   platform_.break_after_write = 0;
-  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusDone);
-  EXPECT_EQ(platform_.output, "one\r\ntwo\r\n");
+  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusInterrupted);
+  EXPECT_EQ(platform_.output, "one\r\n");
   EXPECT_EQ(platform_.clears, 0);
   EXPECT_EQ(platform_.discards, 0);
 }
