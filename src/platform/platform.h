@@ -53,6 +53,9 @@ class Platform {
   // the names already handed over stay valid.
   virtual int ListCurrentDirectory(NameVisitor& visitor) = 0;
 
+  // Stores the absolute name of the current directory, NUL-terminated, in out[0, capacity).
+  virtual int CurrentDirectoryName(char* out, size_t capacity) = 0;
+
   // The text of an error number for a message (0 or an unknown number included); valid until the
   // next call.
   virtual const char* ErrorText(int error) = 0;

@@ -250,6 +250,10 @@ int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
   return error;
 }
 
+int PosixPlatform::CurrentDirectoryName(char* out, size_t capacity) {
+  return ::getcwd(out, capacity) != nullptr ? 0 : errno;
+}
+
 const char* PosixPlatform::ErrorText(int error) {
   return std::strerror(error);
 }

@@ -27,6 +27,7 @@ class PosixPlatform final : public Platform {
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;
   int ListCurrentDirectory(NameVisitor& visitor) override;
+  int CurrentDirectoryName(char* out, size_t capacity) override;
   const char* ErrorText(int error) override;
   int WriteOutput(const unsigned char* data, size_t size, size_t* written) override;
   bool OutputIsCharacterDevice() override;

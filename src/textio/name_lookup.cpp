@@ -42,7 +42,15 @@ const char* NameLookup::Find(Platform& platform, const char* name) {
   // open answered stands.
   if (exact_) return nullptr;
   if (matches_ == 1) return shown_[0];
-  if (matches_ > 1) ComposeNote();
+  if (matches_ > 1) {
+    ComposeNote();
+  } else {
+    // Nothing like it: the note says where it was looked for.
+    char directory[4096];
+    if (platform.CurrentDirectoryName(directory, sizeof directory) == 0) {
+      note_.Add("(looked in ").Add(directory).Add(")");
+    }
+  }
   return nullptr;
 }
 

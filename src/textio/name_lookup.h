@@ -28,8 +28,9 @@ class NameLookup {
   const char* Find(Platform& platform, const char* name);
 
   // After a Find that met several entries equal to the name but for letter case: the text that
-  // names them, such as "(Quarvel.txt and quarvel.txt differ from it only in letter case)";
-  // empty otherwise. Valid until the next Find.
+  // names them, such as "(Quarvel.txt and quarvel.txt differ from it only in letter case)"; after
+  // one that met none: where it looked, "(looked in /path/to/dir)"; empty otherwise. Valid until
+  // the next Find.
   std::string_view note() const { return note_.View(); }
 
   // After a Find: the error that kept the current directory from being listed; 0 when it was

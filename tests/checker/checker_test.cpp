@@ -175,7 +175,7 @@ TEST_F(ReportTest, DatabaseThatCannotBeOpenedLeavesTheBannerAlone) {
     const char* message;
   };
   const Case cases[] = {
-      {false, 0, "zavtok: QUARVEL.TXT: ENOENT\n"},
+      {false, 0, "zavtok: QUARVEL.TXT: ENOENT (looked in /data)\n"},
       {true, EACCES, "zavtok: QUARVEL.TXT: EACCES\n"},
       {true, EISDIR, "zavtok: QUARVEL.TXT: EISDIR\n"},
       {true, EMFILE, "zavtok: QUARVEL.TXT: EMFILE\n"},

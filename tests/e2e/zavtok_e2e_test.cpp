@@ -47,6 +47,15 @@ const std::string kNotes =
     "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n"
     "zavtok: note: a Ctrl-Z at line 10 ends the text; the 33 bytes after it were not checked\n";
 
+// A directory's name as a message shows it: the current directory's real name, every byte outside
+// printable ASCII as '?'.
+std::string ScratchPathAsShown(const std::string& path) {
+  char real[4096];
+  std::string shown = realpath(path.c_str(), real) != nullptr ? real : path;
+  for (char& c : shown) c = c >= ' ' && c <= '~' ? c : '?';
+  return shown;
+}
+
 class ZavtokTest : public ::testing::Test {
  protected:
   Outcome Run(Launch launch) {
@@ -178,7 +187,7 @@ TEST_F(ZavtokTest, DatabaseThatDoesNotOpenLeavesTheBannerAndNamesTheReason) {
     bool directory;
     const char* errors;
   };
-  for (const Case& c : {Case{false, "zavtok: QUARVEL.TXT: No such file or directory\n"},
+  for (const Case& c : {Case{false, "zavtok: QUARVEL.TXT: No such file or directory (looked in "},
                         Case{true, "zavtok: QUARVEL.TXT: Is a directory\n"}}) {
     ScratchDirectory scratch;
     if (c.directory) {
@@ -188,7 +197,10 @@ TEST_F(ZavtokTest, DatabaseThatDoesNotOpenLeavesTheBannerAndNamesTheReason) {
     launch.directory = scratch.path();
     const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
     EXPECT_EQ(outcome.output, kExpectedBanner);
-    EXPECT_EQ(outcome.errors, c.errors);
+    // A database not found says where it was looked for.
+    const std::string expected =
+        c.directory ? c.errors : c.errors + ScratchPathAsShown(scratch.path()) + ")\n";
+    EXPECT_EQ(outcome.errors, expected);
     EXPECT_EQ(outcome.status, 1);
   }
 }

@@ -23,6 +23,13 @@ int MemoryPlatform::OpenForReading(const char* name, int* handle) {
   return 0;
 }
 
+int MemoryPlatform::CurrentDirectoryName(char* out, size_t capacity) {
+  if (current_directory.size() >= capacity) return ERANGE;
+  std::copy(current_directory.begin(), current_directory.end(), out);
+  out[current_directory.size()] = '\0';
+  return 0;
+}
+
 int MemoryPlatform::OpenStandardInput(int* handle) {
   if (open_error != 0) return open_error;
   open_file_ = &standard_input;

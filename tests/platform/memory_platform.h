@@ -18,6 +18,8 @@ class MemoryPlatform final : public Platform {
   std::map<std::string, std::string> files;
   // What standard input holds, when a run reads its database from there.
   std::string standard_input;
+  // The name of the current directory.
+  std::string current_directory = "/data";
   // The other entries of the current directory, such as a directory or a dangling link: opening
   // one fails with its error.
   std::map<std::string, int> other_entries;
@@ -60,6 +62,7 @@ class MemoryPlatform final : public Platform {
   int FileSize(int handle, int64_t* size) override;
   int Close(int handle) override;
   int ListCurrentDirectory(NameVisitor& visitor) override;
+  int CurrentDirectoryName(char* out, size_t capacity) override;
   // The error's symbolic name ("ENOENT"), or "error <n>" for a number it does not know: never
   // the C library's wording, which tests must not depend on.
   const char* ErrorText(int error) override;

@@ -59,8 +59,14 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
       {{"quarvel.txt"}, {}, 0, "quarvel.txt", 0, ""},
       {{"QUARVEL.TXT", "quarvel.txt"}, {}, 0, "QUARVEL.TXT", 0, ""},
       {{"quarvel.txt", "other.txt", "quarvel.tx", "quarvel.txt~"}, {}, 0, "quarvel.txt", 0, ""},
-      {{}, {}, 0, "QUARVEL.TXT", ENOENT, ""},
-      {{"quarvel.tx", "QUARVEL_TXT", "QUARVEL.TXT.bak"}, {}, 0, "QUARVEL.TXT", ENOENT, ""},
+      // None: the note says where the name was looked for.
+      {{}, {}, 0, "QUARVEL.TXT", ENOENT, "(looked in /data)"},
+      {{"quarvel.tx", "QUARVEL_TXT", "QUARVEL.TXT.bak"},
+       {},
+       0,
+       "QUARVEL.TXT",
+       ENOENT,
+       "(looked in /data)"},
       // Several: none is taken, and the first three in byte order are named whatever the order
       // of the listing (the in-memory directory lists the other entries last).
       {{"quarvel.txt", "Quarvel.txt"},
@@ -175,7 +181,7 @@ TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
        {"quarvel.txt", "Quarvel.txt"},
        "zavtok: QUARVEL.TXT: ENOENT (Quarvel.txt and quarvel.txt differ from it only in letter "
        "case)\n"},
-      {"\x1B[2J\xE1.TXT", {}, "zavtok: ?[2J?.TXT: ENOENT\n"},
+      {"\x1B[2J\xE1.TXT", {}, "zavtok: ?[2J?.TXT: ENOENT (looked in /data)\n"},
       {"\x1B[2JA",
        {"\x1B[2jA", "\x1B[2Ja"},
        "zavtok: ?[2JA: ENOENT (?[2Ja and ?[2jA differ from it only in letter case)\n"},
@@ -185,6 +191,7 @@ TEST(NameLookupTest, MessageNamesTheEntriesAndShowsOddBytesSafely) {
     MemoryPlatform platform;
     for (const std::string& file : m.files) platform.files[file] = "";
     platform.list_error = m.list_error;
+    platform.current_directory = "/data";
     RunState state;
     ConsoleChannel channel(platform, state);
     LineReader reader(platform, state);
