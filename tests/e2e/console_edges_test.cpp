@@ -158,8 +158,11 @@ TEST(ConsoleEdgesTest, RunOnTheScreenShowsGlyphsWhenTheFirstTerminalTestFails) {
       "-o",          "/dev/null", "-e",
       "trace=ioctl", "-e",        "inject=ioctl:error=EIO:when=1",
       ZAVTOK_BINARY};
-  ConsoleRun run(directory.path(), {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"}, true,
-                 traced);
+  // A sanitized build's leak check cannot run under ptrace: it is turned off for this run.
+  ConsoleRun run(
+      directory.path(),
+      {"TERM=xterm", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"}, true,
+      traced);
   const int status = run.Finish();
   if (status == 127) GTEST_SKIP() << "strace is not installed";
   ASSERT_EQ(status, 0) << run.errors;
