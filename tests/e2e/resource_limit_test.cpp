@@ -25,12 +25,12 @@ namespace {
 #endif
 
 // The statuses of a child that never became the program: the exec or the dynamic loader failed.
-constexpr int kExecFailed = 126;
-constexpr int kLoaderFailed = 127;
+[[maybe_unused]] constexpr int kExecFailed = 126;
+[[maybe_unused]] constexpr int kLoaderFailed = 127;
 
 // Runs the program in `directory` with its address space limited to `limit` bytes, standard input
 // /dev/null and both outputs pipes.
-Outcome RunLimited(const std::string& directory, rlim_t limit) {
+[[maybe_unused]] Outcome RunLimited(const std::string& directory, rlim_t limit) {
   int output[2];
   int errors[2];
   if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
