@@ -5,7 +5,9 @@
 // so that all see the same page cache and the same machine load; the medians of the rounds are
 // printed with zavtok's ratio to each yardstick and zavtok's peak resident memory.
 //
-//   zavtok_compare ZAVTOK FLOOR DIRECTORY RUNS LABEL [with-write-floor]
+//   zavtok_compare ZAVTOK FLOOR DIRECTORY RUNS LABEL [with-write-floor] [-- ZAVTOK_OPTION...]
+//
+// The options after "--" are handed to zavtok, such as --format=gcc.
 //
 // zavtok runs in DIRECTORY, as a user runs it, with standard input from /dev/null and its report
 // redirected to DIRECTORY/report.txt. The report of the warm-up run is kept as report.kept: every
@@ -112,8 +114,17 @@ std::string Absolute(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 && !(argc == 7 && std::strcmp(argv[6], "with-write-floor") == 0)) {
-    std::fprintf(stderr, "usage: %s ZAVTOK FLOOR DIRECTORY RUNS LABEL [with-write-floor]\n",
+  int fixed = argc;
+  for (int i = 6; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      fixed = i;
+      break;
+    }
+  }
+  if (fixed != 6 && !(fixed == 7 && std::strcmp(argv[6], "with-write-floor") == 0)) {
+    std::fprintf(stderr,
+                 "usage: %s ZAVTOK FLOOR DIRECTORY RUNS LABEL [with-write-floor] "
+                 "[-- ZAVTOK_OPTION...]\n",
                  argv[0]);
     return 2;
   }
@@ -122,7 +133,9 @@ int main(int argc, char** argv) {
   const std::string directory = Absolute(argv[3]);
   const int runs = std::max(1, std::atoi(argv[4]));
   const std::string label = argv[5];
-  const bool with_write_floor = argc == 7;
+  const bool with_write_floor = fixed == 7;
+  std::vector<std::string> zavtok_command = {zavtok};
+  for (int i = fixed + 1; i < argc; ++i) zavtok_command.push_back(argv[i]);
   const std::string report = directory + "/report.txt";
   const std::string kept = directory + "/report.kept";
   const long long bytes = FileSize(directory + "/QUARVEL.TXT");
@@ -132,7 +145,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Command> commands = {
-      {"zavtok", {zavtok}, report, "", {}},
+      {"zavtok", zavtok_command, report, "", {}},
       {"wc -l", {"wc", "-l", "QUARVEL.TXT"}, "/dev/null", "", {}},
       {"read() floor", {floor, "QUARVEL.TXT"}, "/dev/null", "", {}},
   };

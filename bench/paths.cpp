@@ -61,7 +61,13 @@ class MemoryDatabase final : public Platform {
     *size = static_cast<int64_t>(bytes_.size());
     return 0;
   }
+  int OpenStandardInput(int*) override { return EBADF; }
   int Close(int) override { return 0; }
+  int CurrentDirectoryName(char* out, size_t capacity) override {
+    if (capacity < 2) return ERANGE;
+    std::strcpy(out, "/");
+    return 0;
+  }
   int ListCurrentDirectory(NameVisitor& visitor) override {
     visitor.Visit(kDatabaseName);
     return 0;
