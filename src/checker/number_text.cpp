@@ -1,6 +1,7 @@
 #include "checker/number_text.h"
 
 #include <bit>
+#include <cstring>
 
 namespace zavtok {
 
@@ -65,16 +66,30 @@ Binary DivideToMantissa(Wide numerator, Wide denominator) {
 }  // namespace
 
 NumberText DecimalText(int64_t n) {
-  NumberText text;
-  char digits[20];
-  size_t count = 0;
+  // Two digits a step from a table, from the last digit back, then moved to the front in one
+  // fixed-size copy: a line number of the report is half as many divisions.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[sizeof(NumberText::bytes)];
+  char* start = digits + sizeof digits;
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (n < 0) text.bytes[text.length++] = '-';
-  while (count > 0) text.bytes[text.length++] = digits[--count];
+  while (magnitude >= 100) {
+    start -= 2;
+    std::memcpy(start, kPairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    start -= 2;
+    std::memcpy(start, kPairs + 2 * magnitude, 2);
+  } else {
+    *--start = static_cast<char>('0' + magnitude);
+  }
+  if (n < 0) *--start = '-';
+  NumberText text;
+  text.length = static_cast<size_t>(digits + sizeof digits - start);
+  std::memcpy(text.bytes, start, text.length);
   return text;
 }
 

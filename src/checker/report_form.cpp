@@ -1,9 +1,11 @@
 #include "checker/report_form.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/terminal_glyphs.h"
+#include "textio/byte_scan.h"
 
 namespace zavtok {
 
@@ -12,92 +14,138 @@ namespace {
 // The columns of the size line's label before its ": ".
 constexpr size_t kSizeLabelWidth = 14;
 
-// One line of the forms made for tools, composed whole before it is written. Longer than any
-// line they write: a name of kLongestName bytes at 12 bytes each at most, the echo and the
-// message at 6 bytes a byte, and the keys.
+// One line of the forms made for tools, composed whole before it is written, with unchecked
+// stores: more room than any such line takes (the name at 6 bytes a byte at most, the echo, the
+// field and the message at 6, the keys, levels and numbers well within the rest), and 8 bytes
+// past it for an escape's whole-slot store.
 class ToolLine {
  public:
   ToolLine& Add(std::string_view text) {
-    for (const char byte : text) Put(byte);
+    if (!text.empty()) std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
     return *this;
   }
-  void Put(char byte) {
-    if (length_ < sizeof bytes_) bytes_[length_++] = byte;
+  ToolLine& Put(char byte) {
+    *end_++ = byte;
+    return *this;
   }
-  ToolLine& Number(int64_t n) { return Add(DecimalText(n).View()); }
-  // `text` in a C-style escape: printable ASCII as itself, a backslash doubled, TAB as \t and any
-  // other byte as \xHH.
-  ToolLine& Escaped(std::string_view text);
-  // `text` as a JSON string, printable ASCII only: every byte above 127 as the code page 437
-  // character it shows, or, with `utf8`, a valid UTF-8 character as itself.
-  ToolLine& JsonString(std::string_view text, bool utf8 = false);
-  ToolLine& JsonKey(std::string_view key) { return Add("\"").Add(key).Add("\":"); }
-  std::string_view View() const { return {bytes_, length_}; }
+  ToolLine& Number(int64_t n) {
+    const NumberText text = DecimalText(n);
+    std::memcpy(end_, text.bytes, sizeof text.bytes);
+    end_ += text.length;
+    return *this;
+  }
+  // Each byte of `text` as its form in `escapes`: fast, a run at a time, or one after another.
+  ToolLine& Escaped(std::string_view text, const ReportForm::EscapeTable& escapes) {
+    end_ = reinterpret_cast<char*>(
+        report_form_detail::StoreEscaped(reinterpret_cast<unsigned char*>(end_), text, escapes));
+    return *this;
+  }
+  ToolLine& EscapedBytewise(std::string_view text, const ReportForm::EscapeTable& escapes) {
+    end_ = reinterpret_cast<char*>(report_form_detail::StoreEscapedBytewise(
+        reinterpret_cast<unsigned char*>(end_), text, escapes));
+    return *this;
+  }
+  ToolLine& Escaped(std::string_view text, const ReportForm::EscapeTable& escapes, bool bytewise) {
+    return bytewise ? EscapedBytewise(text, escapes) : Escaped(text, escapes);
+  }
+  // `text` as a JSON string through the json form's `escapes`.
+  ToolLine& JsonString(std::string_view text, const ReportForm::EscapeTable& escapes,
+                       bool bytewise = true) {
+    return Put('"').Escaped(text, escapes, bytewise).Put('"');
+  }
+  ToolLine& JsonKey(std::string_view key) { return Put('"').Add(key).Add("\":"); }
+  std::string_view View() const { return {bytes_, static_cast<size_t>(end_ - bytes_)}; }
 
  private:
-  void Hex(unsigned value, int digits, const char* alphabet);
-  void JsonCharacter(char32_t c);
-
-  char bytes_[kLongestName * 12 + 2048];
-  size_t length_ = 0;
+  // 16 bytes past the room for a run's whole-chunk store.
+  char bytes_[kLongestShownName * 6 + 4096 + 16];
+  char* end_ = bytes_;
 };
 
-void ToolLine::Hex(unsigned value, int digits, const char* alphabet) {
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) Put(alphabet[(value >> shift) & 15]);
+// What an escape table holds for one byte.
+void SetForm(ReportForm::EscapeTable& table, unsigned byte, std::string_view form) {
+  std::memcpy(table.form[byte], form.data(), form.size());
+  table.size[byte] = static_cast<unsigned char>(form.size());
 }
 
-ToolLine& ToolLine::Escaped(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+void Hex(char* out, unsigned value, int digits, const char* alphabet) {
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = alphabet[value & 15];
+}
+
+// The gcc form's escapes: printable ASCII as itself, a backslash doubled, TAB as \t and any other
+// byte as \xHH.
+void MakeGccEscapes(ReportForm::EscapeTable& table) {
+  table.special = '\\';
+  table.other_special = '\\';
+  for (unsigned byte = 0; byte < 256; ++byte) {
     if (byte == '\\') {
-      Add("\\\\");
+      SetForm(table, byte, "\\\\");
     } else if (byte == '\t') {
-      Add("\\t");
+      SetForm(table, byte, "\\t");
     } else if (byte >= 32 && byte <= 126) {
-      Put(c);
+      const char self = static_cast<char>(byte);
+      SetForm(table, byte, std::string_view(&self, 1));
     } else {
-      Add("\\x");
-      Hex(byte, 2, "0123456789ABCDEF");
+      char form[4] = {'\\', 'x'};
+      Hex(form + 2, byte, 2, "0123456789ABCDEF");
+      SetForm(table, byte, std::string_view(form, sizeof form));
     }
   }
-  return *this;
 }
 
-void ToolLine::JsonCharacter(char32_t c) {
+// The JSON escape of one character: printable ASCII as itself, the short escapes, any other
+// character of the Basic Multilingual Plane as \uXXXX, one above it as a surrogate pair.
+size_t JsonCharacter(char32_t c, char* out) {
   switch (c) {
     case '"':
-      Add("\\\"");
-      return;
+      std::memcpy(out, "\\\"", 2);
+      return 2;
     case '\\':
-      Add("\\\\");
-      return;
+      std::memcpy(out, "\\\\", 2);
+      return 2;
     case '\b':
-      Add("\\b");
-      return;
+      std::memcpy(out, "\\b", 2);
+      return 2;
     case '\t':
-      Add("\\t");
-      return;
+      std::memcpy(out, "\\t", 2);
+      return 2;
     case '\n':
-      Add("\\n");
-      return;
+      std::memcpy(out, "\\n", 2);
+      return 2;
     case '\f':
-      Add("\\f");
-      return;
+      std::memcpy(out, "\\f", 2);
+      return 2;
     case '\r':
-      Add("\\r");
-      return;
+      std::memcpy(out, "\\r", 2);
+      return 2;
     default:
       break;
   }
   if (c >= 32 && c <= 126) {
-    Put(static_cast<char>(c));
-  } else if (c <= 0xFFFF) {
-    Add("\\u");
-    Hex(static_cast<unsigned>(c), 4, "0123456789abcdef");
-  } else {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c > 0xFFFF) {
     const char32_t v = c - 0x10000;
-    JsonCharacter(0xD800 + (v >> 10));
-    JsonCharacter(0xDC00 + (v & 0x3FF));
+    const size_t high = JsonCharacter(0xD800 + (v >> 10), out);
+    return high + JsonCharacter(0xDC00 + (v & 0x3FF), out + high);
+  }
+  out[0] = '\\';
+  out[1] = 'u';
+  Hex(out + 2, static_cast<unsigned>(c), 4, "0123456789abcdef");
+  return 6;
+}
+
+// The json form's escapes of the database's bytes: a byte above 127 as the code page 437
+// character it shows, so that every string is printable ASCII.
+void MakeJsonEscapes(ReportForm::EscapeTable& table) {
+  table.special = '"';
+  table.other_special = '\\';
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    char form[12];
+    const char32_t c = byte > 127 ? Cp437Glyph(static_cast<unsigned char>(byte)) : byte;
+    SetForm(table, byte, std::string_view(form, JsonCharacter(c, form)));
   }
 }
 
@@ -126,27 +174,24 @@ size_t Utf8Character(const unsigned char* text, size_t size, char32_t* c) {
   return length;
 }
 
-ToolLine& ToolLine::JsonString(std::string_view text, bool utf8) {
-  Put('"');
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size(); ++i) {
+// A name as a JSON string: its valid UTF-8 characters as themselves, escaped, and any other byte
+// as the code page 437 character it shows. Answers the bytes put into `out`, at most 6 a byte + 2.
+size_t JsonName(std::string_view name, char* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  size_t used = 0;
+  out[used++] = '"';
+  for (size_t i = 0; i < name.size();) {
     char32_t c = bytes[i];
-    if (c == 127 || c < 32) {
-      JsonCharacter(c);
-    } else if (c > 127) {
-      const size_t length = utf8 ? Utf8Character(bytes + i, text.size() - i, &c) : 0;
-      if (length > 0) {
-        i += length - 1;
-      } else {
-        c = Cp437Glyph(bytes[i]);
-      }
-      JsonCharacter(c);
-    } else {
-      JsonCharacter(c);
+    size_t length = c > 127 ? Utf8Character(bytes + i, name.size() - i, &c) : 1;
+    if (length == 0) {
+      c = Cp437Glyph(bytes[i]);
+      length = 1;
     }
+    used += JsonCharacter(c, out + used);
+    i += length;
   }
-  Put('"');
-  return *this;
+  out[used++] = '"';
+  return used;
 }
 
 // The names of the kinds as the json form gives them.
@@ -189,14 +234,27 @@ ReportForm::ReportForm(ConsoleChannel& channel, Platform& platform, const RunOpt
     : channel_(channel),
       platform_(platform),
       line_numbers_(options.line_numbers),
-      form_(options.form) {}
+      form_(options.form),
+      escapes_() {
+  if (form_ == FormKind::kGcc) MakeGccEscapes(escapes_);
+  if (form_ == FormKind::kJson) MakeJsonEscapes(escapes_);
+}
 
 void ReportForm::SetDatabase(const char* name, bool named) {
   name_ = name;
   named_ = named;
-  place_length_ = std::min(std::strlen(name), kLongestName);
-  std::memcpy(place_, name, place_length_);
+  const std::string_view shown(name, std::min(std::strlen(name), kLongestShownName));
+  std::memcpy(place_, shown.data(), shown.size());
+  place_length_ = shown.size();
   place_[place_length_++] = ':';
+  // The tool forms' lines open with the name as they show it: the gcc form as it is, the json
+  // form as a string of its own.
+  if (form_ == FormKind::kJson) {
+    shown_name_length_ = JsonName(shown, shown_name_);
+  } else {
+    std::memcpy(shown_name_, shown.data(), shown.size());
+    shown_name_length_ = shown.size();
+  }
 }
 
 void ReportForm::WriteBanner() {
@@ -226,53 +284,64 @@ void ReportForm::WriteSizeLine(int64_t size) {
   channel_.EndLine();
 }
 
-void ReportForm::WriteForTools(const Diagnostic& diagnostic) {
-  MessageLine message;
-  ComposeMessage(diagnostic, message);
+void ReportForm::WriteForTools(const Diagnostic& diagnostic, bool bytewise) {
   ToolLine line;
+  // The report form's message: its own words are printable ASCII with nothing to escape, the
+  // database's bytes are escaped as the form escapes them.
+  struct Escaping {
+    ToolLine& line;
+    const EscapeTable& escapes;
+    bool bytewise;
+    void Add(std::string_view text) { line.Add(text); }
+    void AddData(std::string_view text) { line.Escaped(text, escapes, bytewise); }
+  } message{line, escapes_, bytewise};
+  const std::string_view name(shown_name_, shown_name_length_);
   if (form_ == FormKind::kGcc) {
-    line.Add(name_).Add(":").Number(diagnostic.line).Add(": ").Escaped(message.View());
+    line.Add(name).Put(':').Number(diagnostic.line).Add(": ");
+    ComposeMessage(diagnostic, message);
   } else {
     const EntryLayout& layout = Layout(diagnostic.kind);
     const bool order =
         diagnostic.what == Finding::kOutOfOrder || diagnostic.what == Finding::kDuplicate;
-    line.Add("{").JsonKey("file").JsonString(name_, true);
-    line.Add(",").JsonKey("line").Number(diagnostic.line);
-    line.Add(",").JsonKey("what").JsonString(FindingName(diagnostic.what));
-    line.Add(",").JsonKey("kind").JsonString(KindName(diagnostic.kind));
-    line.Add(",").JsonKey("field");
+    line.Add("{\"file\":").Add(name);
+    line.Add(",\"line\":").Number(diagnostic.line);
+    line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
+    line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Add("\",\"field\":");
     if (diagnostic.kind == EntryKind::Unknown) {
       line.Add("null");
     } else if (order) {
-      line.JsonString(diagnostic.text);
+      line.JsonString(diagnostic.text, escapes_, bytewise);
     } else {
       const std::string_view text = diagnostic.text;
-      line.JsonString(text.substr(std::min(kIdStart, text.size()), layout.id_width));
+      line.JsonString(text.substr(std::min(kIdStart, text.size()), layout.id_width), escapes_,
+                      bytewise);
     }
-    line.Add(",").JsonKey("levels");
+    line.Add(",\"levels\":");
     if (order) {
-      line.Add("{");
+      line.Put('{');
       for (size_t level = 0; level < static_cast<size_t>(layout.own_level); ++level) {
-        if (level > 0) line.Add(",");
+        if (level > 0) line.Put(',');
         line.JsonKey(kLevelNames[level]);
         const IdKey key = diagnostic.levels[level];
         if (key < 0) {
           line.Add("null");
         } else {
-          line.JsonString(ContextIdText(key).View());
+          line.Put('"').Add(ContextIdText(key).View()).Put('"');
         }
       }
-      line.Add("}");
+      line.Put('}');
     } else {
       line.Add("null");
     }
-    line.Add(",").JsonKey("text");
+    line.Add(",\"text\":");
     if (order) {
       line.Add("null");
     } else {
-      line.JsonString(diagnostic.text.substr(0, kEchoLength));
+      line.JsonString(diagnostic.text.substr(0, kEchoLength), escapes_, bytewise);
     }
-    line.Add(",").JsonKey("message").JsonString(message.View()).Add("}");
+    line.Add(",\"message\":\"");
+    ComposeMessage(diagnostic, message);
+    line.Add("\"}");
   }
   line.Put('\n');
   channel_.Write(line.View());
@@ -345,12 +414,13 @@ int64_t ReportForm::NoteCount(const RunCounters& counters, const TextNotes& note
 
 void ReportForm::WriteToolNote(int64_t line_number, std::string_view text, int64_t count) {
   ToolLine line;
+  const std::string_view name(shown_name_, shown_name_length_);
   if (form_ == FormKind::kGcc) {
-    line.Add(name_).Add(":").Number(line_number).Add(": note: ").Escaped(text);
+    line.Add(name).Put(':').Number(line_number).Add(": note: ").Escaped(text, escapes_);
   } else {
-    line.Add("{").JsonKey("file").JsonString(name_, true);
+    line.Add("{").JsonKey("file").Add(name);
     line.Add(",").JsonKey("line").Number(line_number);
-    line.Add(",").JsonKey("note").JsonString(text);
+    line.Add(",").JsonKey("note").JsonString(text, escapes_);
     line.Add(",").JsonKey("count");
     if (count < 0) {
       line.Add("null");
@@ -391,7 +461,7 @@ void ReportForm::WriteEnd(const RunCounters& c, const TextNotes& notes, int64_t 
   });
   if (form_ != FormKind::kJson) return;
   ToolLine line;
-  line.Add("{").JsonKey("file").JsonString(name_, true);
+  line.Add("{").JsonKey("file").Add(std::string_view(shown_name_, shown_name_length_));
   line.Add(",").JsonKey("size").Number(size);
   line.Add(",").JsonKey("entries").Add("{");
   const EntryKind kinds[] = {EntryKind::Vendor, EntryKind::Device, EntryKind::Oem,

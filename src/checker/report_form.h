@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/command_line.h"
 #include "platform/message_line.h"
 #include "platform/platform.h"
+#include "textio/byte_scan.h"
 #include "textio/console_channel.h"
 #include "textio/line_reader.h"
 #include "textio/name_lookup.h"
@@ -62,6 +64,9 @@ struct RunOptions {
   // A run that reached its end with any diagnostic or note ends with kStatusFindings.
   bool strict = false;
 };
+
+// The most bytes of a database's name that its lines show: a FILE may be a path of several names.
+inline constexpr size_t kLongestShownName = 1024;
 
 // A text held with room after it for one fixed-size store of Size bytes; the bytes past its length
 // are zeros.
@@ -128,17 +133,24 @@ inline constexpr StoredText<16> kEndings[2][2] = {
 
 // The bytes one store of the line's place may reach: the name and its ":", a whole NumberText,
 // and ": ".
-inline constexpr size_t kPlaceRoom = kLongestName + 1 + sizeof(NumberText::bytes) + 2;
+inline constexpr size_t kPlaceRoom = kLongestShownName + 1 + sizeof(NumberText::bytes) + 2;
+
+// The most bytes an escaped run of `size` bytes may reach: each byte's form at most 4 bytes (the
+// gcc form's \xHH), a run's whole 16-byte store and an escape's whole 8-byte slot past its end.
+constexpr size_t EscapedRoom(size_t size) {
+  return 4 * size + 16 + 8;
+}
 
 // The most bytes past a line's start that any store of its place and its text may reach: each
-// store's whole slot counted, the CR LF included.
+// store's whole slot counted, the line end included, the database's bytes escaped or not.
 consteval size_t LongestStore() {
   size_t longest = 0;
   for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
     const EntryLayout layout = LayoutOf(static_cast<EntryKind>(kind));
     const size_t label = std::max(layout.error_label.size(), kUnknownLabel.size());
-    const size_t echo = std::max(label + LineReader::kLineSlack, sizeof(StoredText<32>::bytes));
-    size_t order = layout.message_word.size() + 8;
+    const size_t echo = std::max(label + std::max(LineReader::kLineSlack, EscapedRoom(kEchoLength)),
+                                 sizeof(StoredText<32>::bytes));
+    size_t order = layout.message_word.size() + std::max<size_t>(8, EscapedRoom(layout.id_width));
     for (size_t i = 0; i < layout.context_count; ++i) order += layout.context[i].prefix.size() + 4;
     order += sizeof(StoredText<16>::bytes);
     longest = std::max({longest, echo, order});
@@ -154,7 +166,7 @@ class ReportForm {
   ReportForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options);
 
   // The name of the database the lines come from, as the diagnostics and the notes show it; at
-  // most kLongestName bytes of it in a diagnostic. `named`: the name was given on the command
+  // most kLongestShownName bytes of it. `named`: the name was given on the command
   // line, and the size line shows it in place of QUARVEL.TXT. Call before the first diagnostic;
   // `name` must outlive the form.
   void SetDatabase(const char* name, bool named);
@@ -186,15 +198,34 @@ class ReportForm {
   int64_t NoteCount(const RunCounters& counters, const TextNotes& notes, int64_t size,
                     bool reached_end) const;
 
-  // The report form's message of a diagnostic, as its line shows it after any place.
-  static void ComposeMessage(const Diagnostic& diagnostic, MessageLine& message);
+  // Hands `sink` the pieces of the report form's message of a diagnostic, as its line shows it
+  // after any place: sink.Add(std::string_view) for the form's own words, sink.AddData for the
+  // database's bytes (the echo and the ID field).
+  template <typename Sink>
+  static void ComposeMessage(const Diagnostic& diagnostic, Sink& sink);
+
+  // How each byte is written in the forms made for tools: the bytes of its form, at most 8. Only
+  // the bytes outside printable ASCII and `special` and `other_special` are not themselves.
+  struct EscapeTable {
+    unsigned char form[256][8];
+    unsigned char size[256];
+    char special;
+    char other_special;
+  };
 
  private:
   void WritePlace(int64_t line);
-  unsigned char* StorePlace(unsigned char* out, int64_t line) const;
-  unsigned char* StoreOrder(unsigned char* out, const Diagnostic& diagnostic) const;
-  // The gcc and json forms' one writer of a diagnostic, for both paths.
-  void WriteForTools(const Diagnostic& diagnostic);
+  // The fast writer's pieces; `escapes` is the gcc form's table, null for the report form, whose
+  // lines show the database's bytes as they are.
+  unsigned char* StorePlace(unsigned char* out, int64_t line, const EscapeTable* escapes) const;
+  unsigned char* StoreOrder(unsigned char* out, const Diagnostic& diagnostic,
+                            const EscapeTable* escapes) const;
+  // One whole line of the report form, or with kEscaped of the gcc form.
+  template <bool kEscaped>
+  [[gnu::always_inline]] void StoreLine(const Diagnostic& diagnostic);
+  // The gcc and json forms' writer of a diagnostic, for both paths: the plain one escapes the
+  // database's bytes one after another (`bytewise`), the fast one a run of plain bytes at a time.
+  void WriteForTools(const Diagnostic& diagnostic, bool bytewise);
   void WriteCountLine(std::string_view label, int64_t count);
   // Hands each note the run drew to `note`, as (line, text, count; count -1 for none known).
   template <typename Note>
@@ -208,9 +239,13 @@ class ReportForm {
   const FormKind form_;
   const char* name_ = "";
   bool named_ = false;
+  // The form's escapes of the database's bytes, and the name as its lines show it, made once.
+  EscapeTable escapes_;
+  char shown_name_[kLongestShownName * 6 + 2] = {};
+  size_t shown_name_length_ = 0;
   int64_t diagnostics_ = 0;
   // "<name>:" for the line-number prefix.
-  char place_[kLongestName + 2] = {};
+  char place_[kLongestShownName + 2] = {};
   size_t place_length_ = 0;
 };
 
@@ -236,12 +271,49 @@ template <size_t Size>
   return out + text.length;
 }
 
-// A label, then the echo as one store of kLineSlack bytes, of which the first kEchoLength count.
+// Each byte of `text` as its form in `escapes`: runs of the bytes that are themselves 16 at a
+// time, each escape as one whole-slot store; at most EscapedRoom(text.size()) bytes are stored.
+// Reads only the bytes of `text`.
+inline unsigned char* StoreEscaped(unsigned char* out, std::string_view text,
+                                   const ReportForm::EscapeTable& escapes) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto escape = [&](unsigned char byte) {
+    std::memcpy(out, escapes.form[byte], sizeof escapes.form[byte]);
+    out += escapes.size[byte];
+  };
+  size_t at = 0;
+  while (at + 16 <= text.size()) {
+    const uint32_t escaped = EscapeBits(bytes + at, escapes.special, escapes.other_special);
+    std::memcpy(out, bytes + at, 16);
+    const size_t plain = escaped == 0 ? 16 : static_cast<size_t>(std::countr_zero(escaped));
+    out += plain;
+    at += plain;
+    if (plain < 16) escape(bytes[at++]);
+  }
+  while (at < text.size()) escape(bytes[at++]);
+  return out;
+}
+
+// The plain statement of StoreEscaped: each byte as its form, one after another.
+inline unsigned char* StoreEscapedBytewise(unsigned char* out, std::string_view text,
+                                           const ReportForm::EscapeTable& escapes) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::memcpy(out, escapes.form[byte], sizeof escapes.form[byte]);
+    out += escapes.size[byte];
+  }
+  return out;
+}
+
+// A label, then the echo: as one store of kLineSlack bytes, of which the first kEchoLength count,
+// or escaped through `escapes`.
 [[gnu::always_inline]] inline unsigned char* StoreEcho(unsigned char* out,
                                                        const StoredText<32>& label,
-                                                       std::string_view line) {
+                                                       std::string_view line,
+                                                       const ReportForm::EscapeTable* escapes) {
   out = Store(out, label);
   static_assert(kEchoLength <= LineReader::kLineSlack);
+  if (escapes != nullptr) return StoreEscaped(out, line.substr(0, kEchoLength), *escapes);
   std::memcpy(out, line.data(), LineReader::kLineSlack);
   return out + std::min(line.size(), kEchoLength);
 }
@@ -250,60 +322,79 @@ template <size_t Size>
 
 // --- The diagnostic lines, each plain writer beside its fast one. ---
 
-inline void ReportForm::ComposeMessage(const Diagnostic& diagnostic, MessageLine& message) {
+template <typename Sink>
+void ReportForm::ComposeMessage(const Diagnostic& diagnostic, Sink& sink) {
   const EntryLayout& layout = Layout(diagnostic.kind);
   switch (diagnostic.what) {
     case Finding::kUnknown:
     case Finding::kLayout:
-      message.Add(diagnostic.what == Finding::kUnknown ? kUnknownLabel : layout.error_label);
-      message.Add(diagnostic.text.substr(0, kEchoLength));
+      sink.Add(diagnostic.what == Finding::kUnknown ? kUnknownLabel : layout.error_label);
+      sink.AddData(diagnostic.text.substr(0, kEchoLength));
       break;
     case Finding::kOutOfOrder:
     case Finding::kDuplicate:
-      message.Add(layout.message_word).Add(diagnostic.text);
+      sink.Add(layout.message_word);
+      sink.AddData(diagnostic.text);
       for (size_t i = 0; i < layout.context_count; ++i) {
-        message.Add(layout.context[i].prefix);
-        message.Add(ContextIdText(diagnostic.levels[layout.context[i].level]).View());
+        sink.Add(layout.context[i].prefix);
+        sink.Add(ContextIdText(diagnostic.levels[layout.context[i].level]).View());
       }
-      if (layout.context_count > 0) message.Add(kContextEnd);
-      message.Add(diagnostic.what == Finding::kOutOfOrder ? kOutOfOrderEnding : kDuplicatedEnding);
+      if (layout.context_count > 0) sink.Add(kContextEnd);
+      sink.Add(diagnostic.what == Finding::kOutOfOrder ? kOutOfOrderEnding : kDuplicatedEnding);
       break;
   }
 }
 
 inline void ReportForm::Write(const Diagnostic& diagnostic) {
   ++diagnostics_;
-  if (form_ != FormKind::kReport) return WriteForTools(diagnostic);
+  if (form_ != FormKind::kReport) return WriteForTools(diagnostic, true);
   WritePlace(diagnostic.line);
-  MessageLine message;
-  ComposeMessage(diagnostic, message);
-  channel_.Write(message.View());
+  struct ToChannel {
+    ConsoleChannel& channel;
+    void Add(std::string_view text) { channel.Write(text); }
+    void AddData(std::string_view text) { channel.Write(text); }
+  } sink{channel_};
+  ComposeMessage(diagnostic, sink);
   channel_.EndLine();
 }
 
 // Inlined into the fast path's calls: a call per report line costs a tenth of its instructions.
 [[gnu::always_inline]] inline void ReportForm::Store(const Diagnostic& diagnostic) {
   ++diagnostics_;
-  // The other forms escape what they show, byte by byte: their one writer serves both paths.
-  if (form_ != FormKind::kReport) [[unlikely]]
-    return WriteForTools(diagnostic);
-  unsigned char* out = StorePlace(channel_.BeginLine(), diagnostic.line);
+  if (form_ == FormKind::kReport) [[likely]]
+    return StoreLine<false>(diagnostic);
+  // The gcc form is the report's line with its place always and the database's bytes escaped.
+  if (form_ == FormKind::kGcc) return StoreLine<true>(diagnostic);
+  // The json form's lines are objects of their own, composed piece by piece.
+  WriteForTools(diagnostic, false);
+}
+
+template <bool kEscaped>
+[[gnu::always_inline]] inline void ReportForm::StoreLine(const Diagnostic& diagnostic) {
+  const EscapeTable* const escapes = kEscaped ? &escapes_ : nullptr;
+  unsigned char* out = StorePlace(channel_.BeginLine(), diagnostic.line, escapes);
   switch (diagnostic.what) {
     case Finding::kUnknown:
-      out = report_form_detail::StoreEcho(out, report_form_detail::kUnknownStored, diagnostic.text);
+      out = report_form_detail::StoreEcho(out, report_form_detail::kUnknownStored, diagnostic.text,
+                                          escapes);
       break;
     case Finding::kLayout:
       out = report_form_detail::StoreEcho(
           out, report_form_detail::kWordings[static_cast<size_t>(diagnostic.kind)].error_label,
-          diagnostic.text);
+          diagnostic.text, escapes);
       break;
     case Finding::kOutOfOrder:
     case Finding::kDuplicate:
-      out = StoreOrder(out, diagnostic);
+      out = StoreOrder(out, diagnostic, escapes);
       break;
   }
-  std::memcpy(out, "\r\n", 2);
-  channel_.EndLineAt(out + 2);
+  if constexpr (kEscaped) {
+    *out++ = '\n';
+  } else {
+    std::memcpy(out, "\r\n", 2);
+    out += 2;
+  }
+  channel_.EndLineAt(out);
 }
 
 inline void ReportForm::WritePlace(int64_t line) {
@@ -314,9 +405,9 @@ inline void ReportForm::WritePlace(int64_t line) {
   channel_.Write(": ");
 }
 
-[[gnu::always_inline]] inline unsigned char* ReportForm::StorePlace(unsigned char* out,
-                                                                    int64_t line) const {
-  if (!line_numbers_) return out;
+[[gnu::always_inline]] inline unsigned char* ReportForm::StorePlace(
+    unsigned char* out, int64_t line, const EscapeTable* escapes) const {
+  if (!line_numbers_ && escapes == nullptr) return out;
   std::memcpy(out, place_, place_length_);
   out += place_length_;
   const NumberText number = DecimalText(line);
@@ -327,15 +418,19 @@ inline void ReportForm::WritePlace(int64_t line) {
 }
 
 [[gnu::always_inline]] inline unsigned char* ReportForm::StoreOrder(
-    unsigned char* out, const Diagnostic& diagnostic) const {
+    unsigned char* out, const Diagnostic& diagnostic, const EscapeTable* escapes) const {
   using report_form_detail::Store;
   const EntryLayout& layout = Layout(diagnostic.kind);
   const report_form_detail::StoredWording& wording =
       report_form_detail::kWordings[static_cast<size_t>(diagnostic.kind)];
   out = Store(out, wording.message_word);
   // The field as it stands, at most the widest ID field of the line, stored as 8 bytes.
-  std::memcpy(out, diagnostic.text.data(), 8);
-  out += diagnostic.text.size();
+  if (escapes == nullptr) {
+    std::memcpy(out, diagnostic.text.data(), 8);
+    out += diagnostic.text.size();
+  } else {
+    out = report_form_detail::StoreEscaped(out, diagnostic.text, *escapes);
+  }
   for (size_t i = 0; i < layout.context_count; ++i) {
     out = Store(out, wording.context[i]);
     std::memcpy(out, ContextIdText(diagnostic.levels[layout.context[i].level]).bytes, 4);

@@ -62,6 +62,19 @@ inline FieldBits ScanFieldBytewise(const unsigned char* bytes) {
   return bits;
 }
 
+// The rule, one byte after another: bit i set where bytes[i] of 16 is outside printable ASCII
+// (32 to 126) or is `special` or `other_special`, the bytes a form made for tools must escape.
+inline uint32_t EscapeBitsBytewise(const unsigned char* bytes, char special, char other_special) {
+  uint32_t bits = 0;
+  for (size_t i = 0; i < 16; ++i) {
+    const unsigned char byte = bytes[i];
+    const bool escaped = byte < 32 || byte > 126 || byte == static_cast<unsigned char>(special) ||
+                         byte == static_cast<unsigned char>(other_special);
+    bits |= static_cast<uint32_t>(escaped) << i;
+  }
+  return bits;
+}
+
 #if defined(__SSE2__)
 namespace byte_scan_detail {
 
@@ -91,6 +104,15 @@ inline WindowBits ScanWindow(const unsigned char* window) {
   return bits;
 }
 
+// One load and four compares for the 16 bytes a form made for tools escapes or copies as a run.
+inline uint32_t EscapeBits(const unsigned char* bytes, char special, char other_special) {
+  using byte_scan_detail::Equal16;
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const auto printable =
+      static_cast<uint32_t>(_mm_movemask_epi8(byte_scan_detail::Within(chunk, ' ', 126 - ' ')));
+  return (~printable & 0xFFFF) | Equal16(chunk, special) | Equal16(chunk, other_special);
+}
+
 // One load for the whole head of an entry line, whatever its kind.
 inline FieldBits ScanField(const unsigned char* bytes) {
   using byte_scan_detail::Within;
@@ -104,6 +126,9 @@ inline WindowBits ScanWindow(const unsigned char* window) {
 }
 inline FieldBits ScanField(const unsigned char* bytes) {
   return ScanFieldBytewise(bytes);
+}
+inline uint32_t EscapeBits(const unsigned char* bytes, char special, char other_special) {
+  return EscapeBitsBytewise(bytes, special, other_special);
 }
 #endif
 

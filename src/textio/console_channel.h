@@ -27,7 +27,7 @@ enum class ChannelMode { Console, StandardOutput };
 
 // The room BeginLine gives: more than the longest report line, line end included, with the bytes
 // that its writer's fixed-size stores may write past the line's end.
-inline constexpr size_t kLineRoom = 512;
+inline constexpr size_t kLineRoom = 2048;
 
 class ConsoleChannel {
  public:
