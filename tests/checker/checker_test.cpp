@@ -90,6 +90,38 @@ TEST_F(ReportTest, EveryFirstByteTakesItsKindOnBothPaths) {
   }
 }
 
+// The forms made for tools escape the database's bytes a run at a time on the fast path and one
+// by one on the plain: an escaped byte at every place of an echo, among runs of every length, and
+// every byte value, give the same output on both, at every buffer size.
+TEST_F(ReportTest, ToolFormsEscapeAlikeOnBothPaths) {
+  std::string database;
+  for (size_t at = 0; at < 60; ++at) {
+    std::string line = "Q" + std::string(59, 'x');
+    line[at] = at % 2 == 0 ? '\t' : '\\';
+    database += line + "\r\n";
+  }
+  for (int value = 0; value < 256; ++value) {
+    if (value == '\r' || value == '\x1A') continue;
+    database += "D\t00" + std::string(1, static_cast<char>(value)) + "1\tx" +
+                std::string(20, static_cast<char>(value)) + "y\r\n";
+  }
+  for (const FormKind form : {FormKind::kGcc, FormKind::kJson}) {
+    for (const size_t buffer : {size_t{1}, size_t{100}, kOutputBufferSize}) {
+      std::string outputs[2];
+      for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
+        path_ = path;
+        platform_ = MemoryPlatform();
+        Database(database);
+        EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = form}), kStatusDone);
+        outputs[path == CheckPath::kPlain] = platform_.output;
+      }
+      EXPECT_EQ(outputs[0], outputs[1]) << (form == FormKind::kGcc ? "gcc" : "json");
+      // The TAB at the echo's third byte, escaped in both forms.
+      EXPECT_NE(outputs[0].find("Qx\\txxx"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ReportTest, WholeRunOfFiftyFourBytes) {
   Database(DosLines({";comment", "V\t1A2B\tname", "D\t0001\tname", "D\t0001\tname", "", "Q"}));
   ASSERT_EQ(platform_.files[kDatabaseName].size(), 54u);

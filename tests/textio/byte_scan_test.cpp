@@ -57,6 +57,27 @@ TEST(ByteScanTest, FieldScanStopsAtItsSixteenthByte) {
 
 // The kernel follows what the processor answers: AVX2 code only where it runs, and the run takes
 // the kernel chosen for this processor.
+// The escape scan finds what the tool forms escape, for every byte value at every position and
+// both forms' specials, as the bytewise rule does; and the rule itself on its edges.
+TEST(ByteScanTest, EscapeScanFindsEveryByteToEscapeAtEveryPosition) {
+  const char specials[][2] = {{'\\', '\\'}, {'"', '\\'}};
+  for (const auto& special : specials) {
+    for (int value = 0; value < 256; ++value) {
+      for (size_t at = 0; at < 16; ++at) {
+        unsigned char bytes[16];
+        for (size_t i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>('a' + i);
+        bytes[at] = static_cast<unsigned char>(value);
+        const uint32_t expected = EscapeBitsBytewise(bytes, special[0], special[1]);
+        EXPECT_EQ(EscapeBits(bytes, special[0], special[1]), expected)
+            << "byte " << value << " at " << at;
+        const bool escaped =
+            value < 32 || value > 126 || value == special[0] || value == special[1];
+        EXPECT_EQ(expected, escaped ? 1u << at : 0u) << "byte " << value << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(ByteScanTest, KernelChosenFollowsTheProcessor) {
   EXPECT_EQ(ChooseWindowsScan(false), &ScanWindowsWithoutAvx2);
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
