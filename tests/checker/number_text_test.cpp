@@ -37,8 +37,8 @@ TEST(KilobyteTextTest, FollowsTheTableExactlyHalvesIncluded) {
   }
 }
 
-// Apart from the exact halves, whose direction the 40-bit rounding decides, the text is the count in
-// kilobytes rounded to the nearest tenth.
+// Apart from the exact halves, whose direction the 40-bit rounding decides, the text is the count
+// in kilobytes rounded to the nearest tenth.
 TEST(KilobyteTextTest, IsTheNearestTenthForEveryCountButTheExactHalves) {
   auto nearest = [](uint64_t bytes) {
     // tenths = round(bytes * 10 / 1024); the exact halves are skipped below.

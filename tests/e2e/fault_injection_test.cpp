@@ -21,19 +21,12 @@
 
 #include "e2e/process.h"
 #include "e2e/terminal_run.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // How long one run may take before it counts as hanging.
 constexpr std::chrono::seconds kHang(10);

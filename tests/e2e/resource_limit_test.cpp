@@ -12,17 +12,10 @@
 
 #include "e2e/process.h"
 #include "report_text.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The statuses of a child that never became the program: the exec or the dynamic loader failed.
 [[maybe_unused]] constexpr int kExecFailed = 126;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/memory_platform.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
@@ -230,14 +231,6 @@ TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
     EXPECT_EQ(platform_.errors, input_failed ? "zavtok: QUARVEL.TXT: EIO\n" : "");
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZAVTOK_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A buffer that cannot be had under a limit on address space ends the run as a failed write of
 // the report does, with nothing written: no abort. The limit is set in a child, a little above
