@@ -219,6 +219,34 @@ TEST_F(CommandLineTest, DashReadsTheDatabaseFromStandardInput) {
   EXPECT_EQ(RunProgram("/bin/sh", launch).output, in_pipe);
 }
 
+// "-" as a terminal: the lines typed there, up to ^D. The terminal hands over LF for the Enter key,
+// so the lines run together, and the note says so; a ^D in the middle of a line only ends that
+// read, so the second one ends the text.
+TEST_F(CommandLineTest, DashReadsTheDatabaseTypedAtATerminal) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  // Typed before the run reads: the terminal keeps the lines until then.
+  const std::string typed = "V\t0001\tv\rD\t0001\td\r\x04\x04";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  Launch launch;
+  launch.directory = directory_.path();
+  launch.arguments = {"--strict", "-"};
+  launch.input = Path(ttyname(slave));
+  const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+  close(slave);
+  close(master);
+  // One line, a well-formed vendor entry whose text runs on with the LF and the device line.
+  std::string report = ExpectedReport("  0.0", {}, {.vendors = 1});
+  report.replace(report.find("QUARVEL.TXT   : "), 16, "(standard input) : ");
+  EXPECT_EQ(outcome.output, report);
+  EXPECT_EQ(outcome.errors,
+            "zavtok: note: 2 line feeds without a carriage return: this format ends lines with CR "
+            "LF, so those lines ran together (unix2dos converts the file); the first is in line "
+            "1\n");
+  EXPECT_EQ(outcome.status, 3);
+}
+
 // --strict fails a database that drew any diagnostic or note, in every form, and passes a clean
 // one; a failure stays 1.
 TEST_F(CommandLineTest, StrictFailsEveryDatabaseThatWasNotCheckedAsWritten) {
