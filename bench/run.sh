@@ -122,10 +122,10 @@ measure clean-100MB 100000000 0
 measure clean-1GB 1000000000 0
 measure real-100MB 100000000 real-shape
 measure faults-100MB 100000000 all-faults with-write-floor
-count_instructions | tee "$data/instructions"
+count_instructions | tee "$data/instructions.txt"
 
 echo
-awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$data/instructions")" '
+awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$data/instructions.txt")" '
   { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; floor_read[$2] = $6; floor_rw[$2] = $7
     rss[$2] = $8; order[++n] = $2 }
   function verdict(ok) { return ok ? "met" : "MISSED" }
