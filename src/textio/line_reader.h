@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -160,18 +161,19 @@ class LineReader {
   void CountByteOrderMark(size_t fresh);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
-    // The 64 bits from `from` on, taken from two words at once: nearly every line is shorter, so
-    // its CR is found without a branch on where the word ends, which lines cross at random. As
-    // one 128-bit shift the compiler makes it a single double-word shift (SHRD).
-    const size_t word = from / 64;
-    __extension__ using Pair = unsigned __int128;
-    const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
-    const auto ahead = static_cast<uint64_t>(pair >> (from % 64));
+    // The bits from `from` on, as one unaligned load of the 8 bytes of bits that hold it: the bit
+    // of byte i is bit i % 8 of byte i / 8 of the words, which are little-endian. At least 57 bits
+    // are then ahead, so nearly every line, shorter than that, has its CR found without a branch
+    // on where a word ends, which lines cross at random.
+    uint64_t ahead;
+    std::memcpy(&ahead, reinterpret_cast<const unsigned char*>(cr_bits_.get()) + from / 8,
+                sizeof ahead);
+    ahead >>= from % 8;
     if (ahead != 0) [[likely]]
       return from + static_cast<size_t>(std::countr_zero(ahead));
     // The bit at fill_ is always set, so the walk ends within the block; bits past it are never
-    // reached.
-    size_t next = word + 1;
+    // reached. The load covered the rest of the word that holds `from`.
+    size_t next = from / 64 + 1;
     while (cr_bits_[next] == 0) ++next;
     return next * 64 + static_cast<size_t>(std::countr_zero(cr_bits_[next]));
   }
