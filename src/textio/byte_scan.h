@@ -126,6 +126,12 @@ WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint
 // The same, one window after another through ScanWindowBytewise.
 WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The AVX2 kernel ScanWindows runs where the processor has AVX2, by name for its tests; call it
+// only on such a processor.
+WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data, size_t count, uint64_t* cr_bits);
+#endif
+
 }  // namespace zavtok
 
 #endif  // ZAVTOK_TEXTIO_BYTE_SCAN_H_
