@@ -101,10 +101,21 @@ class LineReader {
 
   // Hands `handle` each line of the block that NextLine would deliver without reading more, in
   // order, for as long as `handle` answers true, and moves past them; the line at the block's end
-  // is left to NextLine. The walk keeps its place in registers: only the line number is stored,
-  // so that `handle` may ask for it. Call only when AtEnd has just answered false.
+  // is left to NextLine. The line number is stored before each call, so that `handle` may ask for
+  // it. Call only when AtEnd has just answered false.
   template <typename Handle>
   void EachLineInBlock(Handle&& handle) {
+    EachLineInBlock([](std::string_view) { return false; }, handle);
+  }
+
+  // Hands `usual` each line of the block that NextLine would deliver without reading more, in
+  // order, and moves past it; the line at the block's end is left to NextLine. A line `usual`
+  // answers false for is handed to `unusual` next, and the walk ends after any line `unusual`
+  // answers false for. The walk keeps its place and its count in registers and stores the line
+  // number only before it calls `unusual`, which may ask for it; `usual` must not. Call only when
+  // AtEnd has just answered false.
+  template <typename Usual, typename Unusual>
+  void EachLineInBlock(Usual&& usual, Unusual&& unusual) {
     const unsigned char* const block = block_.get();
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
@@ -120,11 +131,14 @@ class LineReader {
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
       from = cr + 1;
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
-      line_number_ = ++number;
-      if (!handle(line)) [[unlikely]]
-        break;
+      ++number;
+      if (!usual(line)) [[unlikely]] {
+        line_number_ = number;
+        if (!unusual(line)) break;
+      }
     }
     position_ = position;
+    line_number_ = number;
   }
 
   // The bytes that can be read from the start of a line NextLine delivered.
