@@ -275,7 +275,7 @@ void Checker::CheckLinesFast() {
     ++counters_.of[rule.kind];
     // The line's head, its ID field's key and the own level's last key, whatever the kind: a
     // view of NextLine may be read past its end.
-    const FieldBits head = ScanField(bytes);
+    const FieldBits head = ScanFieldBySaturation(bytes);
     const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) & rule.key_mask);
     const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
     const bool usual =

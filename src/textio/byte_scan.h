@@ -98,11 +98,29 @@ inline FieldBits ScanField(const unsigned char* bytes) {
   const __m128i digits = _mm_or_si128(Within(head, '0', 9), Within(head, 'A', 5));
   return {byte_scan_detail::Equal16(head, '\t'), static_cast<uint32_t>(_mm_movemask_epi8(digits))};
 }
+
+// ScanField's answers with fewer steps: a byte is a digit where its unsigned distance above "0" is
+// at most 9 or above "A" at most 5, that is where a saturating subtraction of the bound from the
+// distance leaves 0. The two remainders meet in one minimum and one compare with 0, where two
+// ranges as compare masks need a copy of each bound and an OR.
+inline FieldBits ScanFieldBySaturation(const unsigned char* bytes) {
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i past_digits =
+      _mm_subs_epu8(_mm_sub_epi8(head, _mm_set1_epi8('0')), _mm_set1_epi8(9));
+  const __m128i past_letters =
+      _mm_subs_epu8(_mm_sub_epi8(head, _mm_set1_epi8('A')), _mm_set1_epi8(5));
+  const __m128i digits =
+      _mm_cmpeq_epi8(_mm_min_epu8(past_digits, past_letters), _mm_setzero_si128());
+  return {byte_scan_detail::Equal16(head, '\t'), static_cast<uint32_t>(_mm_movemask_epi8(digits))};
+}
 #else
 inline WindowBits ScanWindow(const unsigned char* window) {
   return ScanWindowBytewise(window);
 }
 inline FieldBits ScanField(const unsigned char* bytes) {
+  return ScanFieldBytewise(bytes);
+}
+inline FieldBits ScanFieldBySaturation(const unsigned char* bytes) {
   return ScanFieldBytewise(bytes);
 }
 #endif
