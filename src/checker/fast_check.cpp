@@ -279,7 +279,7 @@ void Checker::CheckLinesFast() {
     const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) & rule.key_mask);
     const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
     const bool usual =
-        (layout == rule.layout) & (line.size() >= rule.min_length) & (key > keys[rule.own]);
+        layout == rule.layout && line.size() >= rule.min_length && key > keys[rule.own];
     if (!usual) [[unlikely]] {
       unusual = {static_cast<EntryKind>(rule.kind), (layout & 0xFFFF) == (rule.layout & 0xFFFF),
                  (layout >> 16) == (rule.layout >> 16), key};
