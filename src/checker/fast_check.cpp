@@ -192,14 +192,6 @@ constexpr RuleTable kRules = MakeRuleTable();
 static_assert(kRules.of[static_cast<unsigned char>('\r')].kind ==
               static_cast<uint8_t>(EntryKind::Blank));
 
-// A first byte of each kind, by which its rule is looked up; CR for a blank line.
-inline constexpr std::array<unsigned char, kEntryKindCount> kFirstByteOfKind = [] {
-  std::array<unsigned char, kEntryKindCount> bytes{};
-  for (unsigned byte = 255; byte > 0; --byte) bytes[kRules.of[byte].kind] = byte;
-  return bytes;
-}();
-static_assert(kFirstByteOfKind[static_cast<size_t>(EntryKind::Blank)] == '\r');
-
 // The keys by slot in the order of the levels, each slot known as the program is built.
 template <size_t... kLevel>
 std::array<IdKey, sizeof...(kLevel)> KeysByLevel(const IdKey* keys,
@@ -209,7 +201,8 @@ std::array<IdKey, sizeof...(kLevel)> KeysByLevel(const IdKey* keys,
 
 // What the fast check found of a line that is not plainly right.
 struct UnusualLine {
-  EntryKind kind;
+  // The rule of its kind.
+  const LineRule* rule;
   // The TABs and the upper-case digits stand where the kind wants them, as far as the line
   // reaches.
   bool tabs_ok;
@@ -224,7 +217,8 @@ struct UnusualLine {
 [[gnu::noinline]] void CheckLineTheSlowWay(ReportForm& form, int64_t number,
                                            const UnusualLine& found, std::string_view line,
                                            IdKey* keys) {
-  const EntryKind kind = found.kind;
+  const LineRule& rule = *found.rule;
+  const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
     form.Store({number, Finding::kUnknown, kind, line, nullptr});
     return;
@@ -244,7 +238,6 @@ struct UnusualLine {
   const IdKey id = whole && found.digits_ok
                        ? found.key
                        : KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
-  const LineRule& rule = kRules.of[kFirstByteOfKind[static_cast<size_t>(kind)]];
   const IdKey own = keys[rule.own];
   if (id <= own) {
     // The form takes the levels in their own order.
@@ -281,10 +274,11 @@ void Checker::CheckLinesFast() {
     const bool usual =
         layout == rule.layout && line.size() >= rule.min_length && key > keys[rule.own];
     if (!usual) [[unlikely]] {
-      unusual = {static_cast<EntryKind>(rule.kind), (layout & 0xFFFF) == (rule.layout & 0xFFFF),
+      unusual = {&rule, (layout & 0xFFFF) == (rule.layout & 0xFFFF),
                  (layout >> 16) == (rule.layout >> 16), key};
       return false;
     }
+    // The resets: one store of -1 into the kind's pair of slots, the same for every kind.
     keys[rule.own] = key;
     const int64_t both_reset = -1;
     std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
