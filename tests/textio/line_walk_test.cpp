@@ -70,5 +70,37 @@ TEST(LineWalkTest, EveryLineComesOnceWithItsNumberWhereverTheWalkHandsItOn) {
   }
 }
 
+// The walk with one callable hands it every line with its number stored, as the second callable
+// of the walk above is handed its lines, and ends after a line it answers false for.
+TEST(LineWalkTest, OneCallableSeesEveryLineWithItsNumber) {
+  for (const DosTextCase& text : DosTextCases()) {
+    for (const size_t block_size : {1, 3, 64, 257}) {
+      for (const int stop_every : {0, 1, 3}) {
+        const std::string label = "block size " + std::to_string(block_size) + ", stop every " +
+                                  std::to_string(stop_every) + ", text of " +
+                                  std::to_string(text.bytes.size()) + " bytes";
+        MemoryPlatform platform;
+        RunState state;
+        platform.files["DB"] = text.bytes;
+        LineReader reader(platform, state, block_size, ReaderPath::kFast);
+        reader.Open("DB");
+        std::vector<std::string> lines;
+        const auto handle = [&](std::string_view line) {
+          lines.emplace_back(line);
+          EXPECT_EQ(reader.line_number(), static_cast<int64_t>(lines.size())) << label;
+          return stop_every == 0 || lines.size() % stop_every != 0;
+        };
+        while (!reader.AtEnd()) {
+          reader.EachLineInBlock(handle);
+          if (reader.AtEnd()) break;
+          lines.emplace_back(reader.NextLine());
+        }
+        EXPECT_EQ(lines, text.lines) << label;
+        reader.Close();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zavtok
