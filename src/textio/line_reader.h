@@ -175,6 +175,8 @@ class LineReader {
   void CountByteOrderMark(size_t fresh);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
+    static_assert(std::endian::native == std::endian::little,
+                  "the bytes of the CR bits hold them in the order of the block's bytes");
     // The bits from `from` on, as one unaligned load of the 8 bytes of bits that hold it: the bit
     // of byte i is bit i % 8 of byte i / 8 of the words, which are little-endian. At least 57 bits
     // are then ahead, so nearly every line, shorter than that, has its CR found without a branch
