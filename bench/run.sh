@@ -16,15 +16,24 @@
 # read() floor (a plain loop of 64 KiB read() calls over the database) and, for the all-faults
 # database, the read-plus-write floor (that loop, then zavtok's report copied to a file of the
 # same filesystem with 64 KiB read() and write() calls); the figures are the medians.
+#
+# Beside the ratios, the instructions a line: valgrind's callgrind counts every instruction of one
+# zavtok run on a clean database of the real shape of about 15 MB, start-up included, and the
+# total is divided by the database's line count. An exact figure that machine load cannot move;
+# skipped, with a message saying so, where valgrind is not installed.
+#
+#   bench/run.sh -i [-d DIRECTORY]   the instructions a line alone, without the timed runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 base=${ZAVTOK_BENCH_DIR:-/dev/shm}
-while getopts d: option; do
+instructions_only=false
+while getopts d:i option; do
   case $option in
     d) base=$OPTARG ;;
+    i) instructions_only=true ;;
     *)
-      echo "usage: bench/run.sh [-d DIRECTORY] [RUNS]" >&2
+      echo "usage: bench/run.sh [-i] [-d DIRECTORY] [RUNS]" >&2
       exit 2
       ;;
   esac
@@ -40,6 +49,33 @@ test -x "$build/bench/zavtok_compare"
 
 data=$(mktemp -d "$base/zavtok-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
+
+# Prints "instructions a line: N" from one run under callgrind, or why there is none.
+count_instructions() {
+  local dir=$data/instructions binary=$PWD/$build/zavtok
+  if ! command -v valgrind >/dev/null; then
+    echo "instructions a line: not counted, valgrind is not installed"
+    return
+  fi
+  mkdir -p "$dir"
+  "$build/bench/zavtok_generate" "$dir/QUARVEL.TXT" 15000000 real-shape >/dev/null
+  local lines
+  lines=$(wc -l <"$dir/QUARVEL.TXT")
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/callgrind.out" \
+    "$binary" </dev/null >"$dir/report.txt" 2>"$dir/valgrind.log")
+  local total
+  total=$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$dir/callgrind.out")
+  awk -v total="$total" -v lines="$lines" 'BEGIN {
+    printf "instructions a line: %.1f (%d instructions, %d lines of a clean %s)\n", total / lines,
+      total, lines, "15 MB database of the real shape" }'
+  rm -rf "$dir"
+}
+
+if [ "$instructions_only" = true ]; then
+  count_instructions
+  exit 0
+fi
+
 free_mb=$(df -Pm "$data" | awk 'NR == 2 { print $4 }')
 if [ "$free_mb" -lt 1400 ]; then
   echo "bench/run.sh: $free_mb MB free under $data, 1400 MB needed" >&2
@@ -86,9 +122,10 @@ measure clean-100MB 100000000 0
 measure clean-1GB 1000000000 0
 measure real-100MB 100000000 real-shape
 measure faults-100MB 100000000 all-faults with-write-floor
+count_instructions | tee "$data/instructions.txt"
 
 echo
-awk '
+awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$data/instructions.txt")" '
   { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; floor_read[$2] = $6; floor_rw[$2] = $7
     rss[$2] = $8; order[++n] = $2 }
   function verdict(ok) { return ok ? "met" : "MISSED" }
@@ -110,6 +147,12 @@ awk '
     per_byte = (zavtok["clean-1GB"] / bytes["clean-1GB"]) / (zavtok["clean-100MB"] / bytes["clean-100MB"])
     printf "%-44s %5.2fx the time a byte of clean 100 MB (at most 1.10x): %s\n",
       "linear: a byte of clean 1 GB takes", per_byte, verdict(per_byte <= 1.10)
+    if (instructions == "") {
+      printf "%-44s not counted\n", "instructions a line, real shape"
+    } else {
+      printf "%-44s %5.1f (at most 55): %s\n", "instructions a line, real shape", instructions,
+        verdict(instructions <= 55)
+    }
     for (i = 1; i <= n; ++i) {
       label = order[i]
       printf "%-44s %5d KiB (at most 4096 KiB): %s\n", "peak resident memory, " label, rss[label],

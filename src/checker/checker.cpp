@@ -33,7 +33,6 @@ int Checker::Run(const char* file, bool clear_screen) {
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};
-  last_keys_ = LastKeys{};
   if (path_ == CheckPath::kFast) {
     CheckLinesFast();
   } else {

@@ -26,18 +26,15 @@ inline constexpr char kDatabaseName[] = "QUARVEL.TXT";
 inline constexpr char kStandardInputOperand[] = "-";
 inline constexpr char kStandardInputName[] = "(standard input)";
 
-// The last ID of each level, as a value (the plain check) or as a key (the fast one); -1 where
-// none has come since the start or the level's last reset.
-template <typename Id>
-struct LevelIds {
-  Id level[kLevelCount + 1];
+// The last ID of each level, as the plain check holds it; -1 where none has come since the start
+// or the level's last reset.
+struct LastIds {
+  IdValue level[kLevelCount + 1];
 
-  LevelIds() {
-    for (Id& id : level) id = -1;
+  LastIds() {
+    for (IdValue& id : level) id = -1;
   }
 };
-using LastIds = LevelIds<IdValue>;
-using LastKeys = LevelIds<IdKey>;
 
 // The sizes of the run's two buffers; the report does not depend on them.
 struct BufferSizes {
@@ -71,16 +68,10 @@ class Checker {
   void ReportOrder(EntryKind kind, std::string_view field, Finding what);
 
   // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
-  // first byte and one look at its head; a line that is not plainly right goes to
-  // CheckUnusualLine. CheckLineFast takes a view from the reader, followed by its CR when
-  // kCrAfterLine, and answers false once the run is halted.
+  // first byte and one look at its head, the last keys of the levels in registers and on the
+  // stack; a line that is not plainly right goes the slow way, which writes its findings through
+  // the form's fast writer.
   void CheckLinesFast();
-  template <bool kCrAfterLine>
-  bool CheckLineFast(std::string_view line);
-  // `tabs_ok`, `digits_ok`: the TABs and the upper-case digits stand where the kind wants them,
-  // as far as the line reaches; `key`: the key of its ID field, when those digits are upper case.
-  void CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
-                        IdKey key);
 
   Platform& platform_;
   RunOptions options_;
@@ -93,7 +84,6 @@ class Checker {
   int64_t database_size_ = 0;
   RunCounters counters_;
   LastIds last_ids_;
-  LastKeys last_keys_;
   bool lineHandled_ = false;
   bool fieldError_ = false;
 };

@@ -16,15 +16,23 @@
 //   walk hands over has the byte after its CR inside the block (LineReader::EachLineInBlock).
 // - An empty line of the walk is looked up by the byte after it, its CR; no line begins with a CR,
 //   so the rule for CR is the blank line's. NextLine's empty line is looked up as CR explicitly.
-// - Every kind stores into its own level and resets two: kinds with fewer use the slot kNoLevel,
-//   one past the levels, which no kind reads.
+// - The walk keeps the last keys in slots of its own order, not in Level's: every kind stores into
+//   its own slot and then resets two neighbouring ones with one 8-byte store; kinds without a
+//   level store into kNoSlot, which their own reset returns to -1. The slow way hands the form
+//   the keys in Level's order.
+// - A clean line stores no line number: the walk stores it only before a line goes the slow way.
 // - Keys are the big-endian ASCII of upper-case digits: they order as the values do, and the
 //   largest, of "FFFF", is positive, so -1 stays free for a level with no ID.
 // - The form's stored texts are zero-padded to their slot and refuse at compile time a text longer
 //   than it; the longest line a store can write fits the channel's line room.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
@@ -48,12 +56,83 @@ static_assert(kIdStart + WidestIdField() + 2 <= kFieldWindow,
               "the head of every entry line, up to its shortest length, fits one field scan");
 static_assert(kFieldWindow <= LineReader::kLineSlack && kIdStart + 4 <= LineReader::kLineSlack,
               "the head scan and the key load stay within a view's readable bytes");
-static_assert(static_cast<size_t>(kNoLevel) + 1 == sizeof(LastKeys::level) / sizeof(IdKey),
-              "the slot that no kind reads is the last of the levels");
 static_assert(static_cast<IdKey>('F' << 24 | 'F' << 16 | 'F' << 8 | 'F') > 0,
               "the largest key is positive, so -1 stays free");
 static_assert(ReportForm::kLongestStore <= kLineRoom,
               "the longest line a store writes fits the room the channel gives");
+
+// Where the walk keeps the last key of each level: in an order of its own, in which the two levels
+// any kind resets are neighbours, so that one 8-byte store of -1 resets both. The slots of no
+// level fill the pairs, and kNoSlot takes the key of the kinds without a level of their own.
+enum Slot : uint8_t {
+  kVendorSlot,
+  kDeviceSlot,
+  kAfterVendorSlot,
+  kOemSlot,
+  kRevSlot,
+  kSubsysSlot,
+  kAfterOemSlot,
+  kNoSlot,
+  kAfterNoSlot,
+  kSlotCount
+};
+
+// Called where a level has no slot: not a constant, so a table over such a level does not compile.
+inline uint8_t NoSlotForThisLevel() {
+  return kSlotCount;
+}
+
+constexpr uint8_t SlotOf(Level level) {
+  switch (level) {
+    case kVendorLevel:
+      return kVendorSlot;
+    case kDeviceLevel:
+      return kDeviceSlot;
+    case kOemLevel:
+      return kOemSlot;
+    case kSubsysLevel:
+      return kSubsysSlot;
+    case kRevLevel:
+      return kRevSlot;
+    case kLevelCount:
+      return kNoSlot;
+  }
+  return NoSlotForThisLevel();
+}
+
+// SlotOf as a table, for a level known only as the run goes.
+inline constexpr std::array<uint8_t, kLevelCount + 1> kSlotOfLevel = [] {
+  std::array<uint8_t, kLevelCount + 1> slots{};
+  for (size_t level = 0; level <= kLevelCount; ++level) slots[level] = SlotOf(Level(level));
+  return slots;
+}();
+
+// The first of the two slots a kind resets: those of its resets, with a slot of no level beside a
+// lone one; kNoSlot's pair for kinds that reset none.
+constexpr uint8_t ResetPairOf(const EntryLayout& layout) {
+  return layout.resets[0] == kNoLevel ? uint8_t{kNoSlot} : SlotOf(layout.resets[0]);
+}
+
+// Each kind's pair holds the slots of exactly the levels it resets, never its own, and kNoSlot,
+// which the kinds without a level store into, is reset by each of them.
+constexpr bool ResetPairsHoldTheResets() {
+  for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
+    const EntryLayout layout = LayoutOf(static_cast<EntryKind>(kind));
+    const unsigned pair = ResetPairOf(layout);
+    if (pair + 1 >= kSlotCount) return false;
+    for (size_t level = 0; level < kLevelCount; ++level) {
+      const unsigned slot = SlotOf(static_cast<Level>(level));
+      const bool in_pair = slot == pair || slot == pair + 1;
+      const bool reset = layout.resets[0] == level || layout.resets[1] == level;
+      if (in_pair != reset) return false;
+    }
+    if (layout.own_level == kNoLevel && pair != kNoSlot) return false;
+    const unsigned own = SlotOf(layout.own_level);
+    if (layout.own_level != kNoLevel && (own == pair || own == pair + 1)) return false;
+  }
+  return true;
+}
+static_assert(ResetPairsHoldTheResets());
 
 // What the fast path takes of each kind of line; 16 bytes, so that the table is indexed by a
 // shift.
@@ -62,8 +141,8 @@ struct alignas(16) LineRule {
                        // the bits that must be upper-case digits
   uint8_t min_length;  // the shortest line that passes
   uint8_t kind;        // the EntryKind, counted
-  uint8_t own;         // the level compared and stored; kNoLevel for kinds without
-  uint8_t resets[2];   // the levels reset to -1 after it; kNoLevel pads
+  uint8_t own;         // the slot compared and stored; kNoSlot for kinds without a level
+  uint8_t reset_pair;  // the first of the two slots reset to -1 after it
   uint32_t key_mask;   // what of the 4 bytes at the ID field makes its key
 };
 
@@ -86,9 +165,8 @@ constexpr LineRule RuleOf(EntryKind kind) {
         LayoutBits(1u << 1 | 1u << layout.second_tab(), ((1u << layout.id_width) - 1) << kIdStart);
     rule.min_length = static_cast<uint8_t>(layout.min_length());
   }
-  rule.own = static_cast<uint8_t>(layout.own_level);
-  rule.resets[0] = static_cast<uint8_t>(layout.resets[0]);
-  rule.resets[1] = static_cast<uint8_t>(layout.resets[1]);
+  rule.own = SlotOf(layout.own_level);
+  rule.reset_pair = ResetPairOf(layout);
   // A kind that compares nothing keeps a key of 0, above the -1 of its slot; Rev keeps the two
   // bytes of its field, the others four. A mask, as a shift by a count from the table costs more.
   rule.key_mask = layout.message_word.empty() ? 0 : KeyMask(static_cast<unsigned>(layout.id_width));
@@ -114,75 +192,128 @@ constexpr RuleTable kRules = MakeRuleTable();
 static_assert(kRules.of[static_cast<unsigned char>('\r')].kind ==
               static_cast<uint8_t>(EntryKind::Blank));
 
-}  // namespace
-
-// Inlined into both calls: a call per line costs as much as the check.
-template <bool kCrAfterLine>
-[[gnu::always_inline]] inline bool Checker::CheckLineFast(std::string_view line) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
-  const LineRule& rule = kRules.of[kCrAfterLine || !line.empty() ? bytes[0] : '\r'];
-  ++counters_.of[rule.kind];
-  // The line's head, its ID field's key and the own level's last key, whatever the kind: a view
-  // of NextLine may be read past its end.
-  const FieldBits head = ScanField(bytes);
-  const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) & rule.key_mask);
-  IdKey* const keys = last_keys_.level;
-  const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
-  const bool usual =
-      (layout == rule.layout) & (line.size() >= rule.min_length) & (key > keys[rule.own]);
-  if (!usual) [[unlikely]] {
-    // Only a report line can halt the run within a block.
-    CheckUnusualLine(static_cast<EntryKind>(rule.kind), line,
-                     (layout & 0xFFFF) == (rule.layout & 0xFFFF),
-                     (layout >> 16) == (rule.layout >> 16), key);
-    return !state_.Halted();
-  }
-  // The resets are stores of -1, the same two for every kind; kinds with fewer reset the slot
-  // that no kind reads.
-  keys[rule.own] = key;
-  keys[rule.resets[0]] = -1;
-  keys[rule.resets[1]] = -1;
-  return true;
+// The keys by slot in the order of the levels, each slot known as the program is built.
+template <size_t... kLevel>
+std::array<IdKey, sizeof...(kLevel)> KeysByLevel(const IdKey* keys,
+                                                 std::index_sequence<kLevel...>) {
+  return {keys[kSlotOfLevel[kLevel]]...};
 }
 
-void Checker::CheckLinesFast() {
-  // The lines of a block in one walk, then the one at its end, which may need the next block.
-  while (!reader_.AtEnd()) {
-    reader_.EachLineInBlock([this](std::string_view line) { return CheckLineFast<true>(line); });
-    if (reader_.AtEnd()) break;
-    CheckLineFast<false>(reader_.NextLine());
-  }
-}
+// What the fast check found of a line that is not plainly right.
+struct UnusualLine {
+  // The rule of its kind.
+  const LineRule* rule;
+  // The TABs and the upper-case digits stand where the kind wants them, as far as the line
+  // reaches.
+  bool tabs_ok;
+  bool digits_ok;
+  // The key of its ID field, when those digits are upper case.
+  IdKey key;
+};
 
-void Checker::CheckUnusualLine(EntryKind kind, std::string_view line, bool tabs_ok, bool digits_ok,
-                               IdKey key) {
-  const int64_t number = reader_.line_number();
+// The steps of CheckEntryLine, on the keys by slot, for a line that is not plainly right: its
+// findings go to `form`, whose form is kForm, as line `number`. Not inlined: the walk keeps its
+// registers for the lines that never come here.
+template <FormKind kForm>
+[[gnu::noinline]] void CheckLineTheSlowWay(ReportForm& form, int64_t number,
+                                           const UnusualLine& found, std::string_view line,
+                                           IdKey* keys) {
+  const LineRule& rule = *found.rule;
+  const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
-    form_.Store({number, Finding::kUnknown, kind, line, nullptr});
+    form.Store<kForm>({number, Finding::kUnknown, kind, line, nullptr});
     return;
   }
   const EntryLayout& layout = Layout(kind);
   if (layout.id_width == 0) return;
-  // The steps of CheckEntryLine, on keys. A line long enough has every position the layout tests
-  // inside it, so the head's bits answer for them; a shorter one is faulty by its length alone.
+  // A line long enough has every position the layout tests inside it, so the head's bits answer
+  // for them; a shorter one is faulty by its length alone.
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
-  if (!whole || !tabs_ok || !digits_ok)
-    form_.Store({number, Finding::kLayout, kind, line, nullptr});
+  if (!whole || !found.tabs_ok || !found.digits_ok) {
+    form.Store<kForm>({number, Finding::kLayout, kind, line, nullptr});
+  }
   if (layout.message_word.empty()) return;
 
   // A field of upper-case digits is its key; any other is read as the plain check reads it.
-  const IdKey id = whole && digits_ok
-                       ? key
+  const IdKey id = whole && found.digits_ok
+                       ? found.key
                        : KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
-  IdKey& own = last_keys_.level[layout.own_level];
+  const IdKey own = keys[rule.own];
   if (id <= own) {
-    form_.Store({number, id < own ? Finding::kOutOfOrder : Finding::kDuplicate, kind, field,
-                 last_keys_.level});
+    // The form takes the levels in their own order.
+    const std::array<IdKey, kLevelCount + 1> levels =
+        KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
+    form.Store<kForm>({number, id < own ? Finding::kOutOfOrder : Finding::kDuplicate, kind, field,
+                       levels.data()});
   }
-  own = id;
-  for (const Level level : layout.resets) last_keys_.level[level] = -1;
+  keys[rule.own] = id;
+  const int64_t both_reset = -1;
+  std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
+}
+
+// The slow way of each form, chosen once a run.
+using SlowWay = void (*)(ReportForm&, int64_t, const UnusualLine&, std::string_view, IdKey*);
+constexpr SlowWay SlowWayOf(FormKind form) {
+  switch (form) {
+    case FormKind::kReport:
+      break;
+    case FormKind::kGcc:
+      return CheckLineTheSlowWay<FormKind::kGcc>;
+    case FormKind::kJson:
+      return CheckLineTheSlowWay<FormKind::kJson>;
+  }
+  return CheckLineTheSlowWay<FormKind::kReport>;
+}
+
+}  // namespace
+
+void Checker::CheckLinesFast() {
+  // The last key of each level by slot; -1 where none has come.
+  IdKey keys[kSlotCount];
+  std::fill(std::begin(keys), std::end(keys), -1);
+  UnusualLine unusual{};
+  // Checks one line and answers whether it is plainly right; inlined into both calls, as a call
+  // per line costs as much as the check. A line that is not leaves what was found in `unusual`
+  // and changes nothing else. `cr_after`: the view is followed by its CR (the walk of a block).
+  const auto check = [&](std::string_view line, auto cr_after) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
+    const LineRule& rule = kRules.of[cr_after || !line.empty() ? bytes[0] : '\r'];
+    ++counters_.of[rule.kind];
+    // The line's head, its ID field's key and the own level's last key, whatever the kind: a
+    // view of NextLine may be read past its end.
+    const FieldBits head = ScanField(bytes);
+    const auto key = static_cast<IdKey>(KeyBytes(bytes + kIdStart) & rule.key_mask);
+    const uint32_t layout = LayoutBits(head.tab, head.upper_hex) & rule.layout;
+    const bool usual =
+        layout == rule.layout && line.size() >= rule.min_length && key > keys[rule.own];
+    if (!usual) [[unlikely]] {
+      unusual = {&rule, (layout & 0xFFFF) == (rule.layout & 0xFFFF),
+                 (layout >> 16) == (rule.layout >> 16), key};
+      return false;
+    }
+    // The resets: one store of -1 into the kind's pair of slots, the same for every kind.
+    keys[rule.own] = key;
+    const int64_t both_reset = -1;
+    std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
+    return true;
+  };
+  // The slow way for the line `check` last answered false for; answers false once the run is
+  // halted, which only a report line can do within a block.
+  const SlowWay slow_way = SlowWayOf(options_.form);
+  const auto check_unusual = [&](std::string_view line) {
+    slow_way(form_, reader_.line_number(), unusual, line, keys);
+    return !state_.Halted();
+  };
+  // The lines of a block in one walk, then the one at its end, which may need the next block.
+  while (!reader_.AtEnd()) {
+    reader_.EachLineInBlock([&](std::string_view line) { return check(line, std::true_type{}); },
+                            check_unusual);
+    if (reader_.AtEnd()) break;
+    const std::string_view line = reader_.NextLine();
+    if (!check(line, std::false_type{})) check_unusual(line);
+  }
 }
 
 }  // namespace zavtok

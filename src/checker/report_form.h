@@ -180,8 +180,10 @@ class ReportForm {
   // The plain writer of a diagnostic: its pieces through the channel's Write calls.
   void Write(const Diagnostic& diagnostic);
   // The fast writer: the same bytes as one whole line of fixed-size stores, at most
-  // kLongestStore bytes of them. The text must have LineReader::kLineSlack bytes readable from its
+  // kLongestStore bytes of them, for the form kForm, which must be the form's own (the walk is
+  // chosen by it once a run). The text must have LineReader::kLineSlack bytes readable from its
   // start, as the views of NextLine have.
+  template <FormKind kForm>
   void Store(const Diagnostic& diagnostic);
   static constexpr size_t kLongestStore = report_form_detail::LongestStore();
 
@@ -359,14 +361,18 @@ inline void ReportForm::Write(const Diagnostic& diagnostic) {
 }
 
 // Inlined into the fast path's calls: a call per report line costs a tenth of its instructions.
+template <FormKind kForm>
 [[gnu::always_inline]] inline void ReportForm::Store(const Diagnostic& diagnostic) {
   ++diagnostics_;
-  if (form_ == FormKind::kReport) [[likely]]
-    return StoreLine<false>(diagnostic);
-  // The gcc form is the report's line with its place always and the database's bytes escaped.
-  if (form_ == FormKind::kGcc) return StoreLine<true>(diagnostic);
-  // The json form's lines are objects of their own, composed piece by piece.
-  WriteForTools(diagnostic, false);
+  if constexpr (kForm == FormKind::kReport) {
+    StoreLine<false>(diagnostic);
+  } else if constexpr (kForm == FormKind::kGcc) {
+    // The gcc form is the report's line with its place always and the database's bytes escaped.
+    StoreLine<true>(diagnostic);
+  } else {
+    // The json form's lines are objects of their own, composed piece by piece.
+    WriteForTools(diagnostic, false);
+  }
 }
 
 template <bool kEscaped>

@@ -79,9 +79,58 @@ bool ProcessorHasAvx2() {
 }
 #endif
 
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+namespace {
+
+// One window of ScanWindowsAvx2LookingBack: folds its Ctrl-Z bytes, and its LF bytes with no CR
+// before them, into the two registers, and answers its CR bits. Reads the byte before `window`.
+__attribute__((target("avx2"), always_inline)) inline uint64_t ScanWindowLookingBack(
+    const unsigned char* window, __m256i& any_ctrl_z, __m256i& any_stray) {
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32));
+  const __m256i low_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window - 1));
+  const __m256i high_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 31));
+  any_ctrl_z = _mm256_or_si256(
+      any_ctrl_z, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z)));
+  any_stray = _mm256_or_si256(
+      any_stray,
+      _mm256_or_si256(
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(low_before, cr), _mm256_cmpeq_epi8(low, lf)),
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(high_before, cr), _mm256_cmpeq_epi8(high, lf))));
+  return Equal32(low, cr) | Equal32(high, cr) << 32;
+}
+
+}  // namespace
+
+// Each window's bytes are compared with CR once more as loaded one byte back, so that an LF is
+// stray where that load holds no CR: only the CR bits leave the vectors, where ScanWindowsAvx2
+// takes the LF bits out too and shifts the CR bits against them. The first window, with no byte
+// before it in the data, is ScanWindowsAvx2's; the rest go two a round, so that the loop's own
+// steps count once for two windows.
+__attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data,
+                                                                       size_t count,
+                                                                       uint64_t* cr_bits) {
+  if (count == 0) return {};
+  const WindowsSeen first = ScanWindowsAvx2(data, 1, cr_bits);
+  __m256i any_ctrl_z = _mm256_setzero_si256();
+  __m256i any_stray = _mm256_setzero_si256();
+  size_t w = 1;
+  for (; w + 1 < count; w += 2) {
+    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
+    cr_bits[w + 1] = ScanWindowLookingBack(data + (w + 1) * kScanWindow, any_ctrl_z, any_stray);
+  }
+  if (w < count) cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
+  return {first.ctrl_z || !_mm256_testz_si256(any_ctrl_z, any_ctrl_z),
+          first.stray_lf || !_mm256_testz_si256(any_stray, any_stray)};
+}
+#endif
+
 WindowsScan ChooseWindowsScan(bool processor_has_avx2) {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
-  if (processor_has_avx2) return ScanWindowsAvx2;
+  if (processor_has_avx2) return ScanWindowsAvx2LookingBack;
 #else
   (void)processor_has_avx2;
 #endif

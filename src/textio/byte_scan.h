@@ -113,11 +113,18 @@ inline uint32_t EscapeBits(const unsigned char* bytes, char special, char other_
   return (~printable & 0xFFFF) | Equal16(chunk, special) | Equal16(chunk, other_special);
 }
 
-// One load for the whole head of an entry line, whatever its kind.
+// One load for the whole head of an entry line, whatever its kind. A byte is a digit where its
+// unsigned distance above "0" is at most 9 or above "A" at most 5, that is where a saturating
+// subtraction of the bound from the distance leaves 0: the two remainders meet in one minimum and
+// one compare with 0, fewer steps than two ranges as compare masks and an OR.
 inline FieldBits ScanField(const unsigned char* bytes) {
-  using byte_scan_detail::Within;
   const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i digits = _mm_or_si128(Within(head, '0', 9), Within(head, 'A', 5));
+  const __m128i past_digits =
+      _mm_subs_epu8(_mm_sub_epi8(head, _mm_set1_epi8('0')), _mm_set1_epi8(9));
+  const __m128i past_letters =
+      _mm_subs_epu8(_mm_sub_epi8(head, _mm_set1_epi8('A')), _mm_set1_epi8(5));
+  const __m128i digits =
+      _mm_cmpeq_epi8(_mm_min_epu8(past_digits, past_letters), _mm_setzero_si128());
   return {byte_scan_detail::Equal16(head, '\t'), static_cast<uint32_t>(_mm_movemask_epi8(digits))};
 }
 #else
@@ -169,6 +176,10 @@ WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* c
 
 // Whether the processor (and the system, which saves its registers) runs AVX2 code.
 bool ProcessorHasAvx2();
+
+// The AVX2 kernel ScanWindows runs where the processor has AVX2, by name for its tests; call it
+// only on such a processor.
+WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data, size_t count, uint64_t* cr_bits);
 #endif
 
 }  // namespace zavtok

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -130,10 +131,21 @@ class LineReader {
 
   // Hands `handle` each line of the block that NextLine would deliver without reading more, in
   // order, for as long as `handle` answers true, and moves past them; the line at the block's end
-  // is left to NextLine. The walk keeps its place in registers: only the line number is stored,
-  // so that `handle` may ask for it. Call only when AtEnd has just answered false.
+  // is left to NextLine. The line number is stored before each call, so that `handle` may ask for
+  // it. Call only when AtEnd has just answered false.
   template <typename Handle>
   void EachLineInBlock(Handle&& handle) {
+    EachLineInBlock([](std::string_view) { return false; }, handle);
+  }
+
+  // Hands `usual` each line of the block that NextLine would deliver without reading more, in
+  // order, and moves past it; the line at the block's end is left to NextLine. A line `usual`
+  // answers false for is handed to `unusual` next, and the walk ends after any line `unusual`
+  // answers false for. The walk keeps its place and its count in registers and stores the line
+  // number only before it calls `unusual`, which may ask for it; `usual` must not. Call only when
+  // AtEnd has just answered false.
+  template <typename Usual, typename Unusual>
+  void EachLineInBlock(Usual&& usual, Unusual&& unusual) {
     const unsigned char* const block = block_;
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
@@ -147,11 +159,14 @@ class LineReader {
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
       from = cr + 1;
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
-      line_number_ = ++number;
-      if (!handle(line)) [[unlikely]]
-        break;
+      ++number;
+      if (!usual(line)) [[unlikely]] {
+        line_number_ = number;
+        if (!unusual(line)) break;
+      }
     }
     position_ = position;
+    line_number_ = number;
   }
 
   // The bytes that can be read from the start of a line NextLine delivered.
@@ -189,16 +204,21 @@ class LineReader {
   void NoteCtrlZ(size_t at, int64_t line);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
-    // The 64 bits from `from` on, from two words at once: no branch on where a word ends.
-    const size_t word = from / 64;
-    __extension__ using Pair = unsigned __int128;
-    const Pair pair = static_cast<Pair>(cr_bits_[word + 1]) << 64 | cr_bits_[word];
-    const auto ahead = static_cast<uint64_t>(pair >> (from % 64));
+    static_assert(std::endian::native == std::endian::little,
+                  "the bytes of the CR bits hold them in the order of the block's bytes");
+    // The bits from `from` on, as one unaligned load of the 8 bytes of bits that hold it: the bit
+    // of byte i is bit i % 8 of byte i / 8 of the words, which are little-endian. At least 57 bits
+    // are then ahead, so nearly every line, shorter than that, has its CR found without a branch
+    // on where a word ends, which lines cross at random.
+    uint64_t ahead;
+    std::memcpy(&ahead, reinterpret_cast<const unsigned char*>(cr_bits_.get()) + from / 8,
+                sizeof ahead);
+    ahead >>= from % 8;
     if (ahead != 0) [[likely]]
       return from + static_cast<size_t>(std::countr_zero(ahead));
     // The bit at fill_ is always set, so the walk ends within the block; bits past it are never
-    // reached.
-    size_t next = word + 1;
+    // reached. The load covered the rest of the word that holds `from`.
+    size_t next = from / 64 + 1;
     while (cr_bits_[next] == 0) ++next;
     return next * 64 + static_cast<size_t>(std::countr_zero(cr_bits_[next]));
   }

@@ -81,7 +81,7 @@ TEST(ByteScanTest, EscapeScanFindsEveryByteToEscapeAtEveryPosition) {
 TEST(ByteScanTest, KernelChosenFollowsTheProcessor) {
   EXPECT_EQ(ChooseWindowsScan(false), &ScanWindowsWithoutAvx2);
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
-  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsAvx2);
+  EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsAvx2LookingBack);
   EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
 #else
   EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsWithoutAvx2);

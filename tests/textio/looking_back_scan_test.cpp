@@ -1,0 +1,93 @@
+// The AVX2 kernel that finds stray LFs by a second load one byte back, against the bytewise scan:
+// the same CR bits and the same things noticed, where a window's first byte meets the last one of
+// the window before, in the first window (which has no byte before it), in the pairs of windows
+// the kernel takes together and in the one left over after them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "textio/byte_scan.h"
+
+namespace zavtok {
+namespace {
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+
+// Scans `text` (whole windows) with the kernel and the bytewise scan, from a buffer of exactly its
+// size, so that a read before the first window or after the last is a fault the sanitizers see.
+void ExpectSameAsBytewise(const std::string& text, const std::string& label) {
+  const size_t count = text.size() / kScanWindow;
+  const std::vector<unsigned char> data(text.begin(), text.end());
+  std::vector<uint64_t> plain(count + 1, 0), fast(count + 1, 0);
+  const WindowsSeen p = ScanWindowsBytewise(data.data(), count, plain.data());
+  const WindowsSeen f = ScanWindowsAvx2LookingBack(data.data(), count, fast.data());
+  EXPECT_EQ(fast, plain) << label;
+  EXPECT_EQ(f.ctrl_z, p.ctrl_z) << label;
+  EXPECT_EQ(f.stray_lf, p.stray_lf) << label;
+}
+
+TEST(LookingBackScanTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  // A byte of interest at the edges of each half of each window, with or without a CR before it;
+  // counts of windows both odd and even, so that the last window is paired or left over.
+  struct Mark {
+    const char* name;
+    std::string bytes;
+  };
+  const Mark marks[] = {
+      {"an LF after a CR", "\r\n"},      {"an LF after no CR", "x\n"}, {"a Ctrl-Z", "x\x1A"},
+      {"a Ctrl-Z after a CR", "\r\x1A"}, {"a lone CR", "x\r"},
+  };
+  for (size_t count = 1; count <= 6; ++count) {
+    for (size_t window = 0; window < count; ++window) {
+      for (const size_t offset : {0, 1, 31, 32, 33, 63}) {
+        for (const Mark& mark : marks) {
+          // The mark's last byte lands at `offset` of `window`; its first, when it has room.
+          std::string text(count * kScanWindow, 'x');
+          const size_t at = window * kScanWindow + offset;
+          text[at] = mark.bytes[1];
+          if (at > 0) text[at - 1] = mark.bytes[0];
+          ExpectSameAsBytewise(text, std::string(mark.name) + " at byte " + std::to_string(offset) +
+                                         " of window " + std::to_string(window) + " of " +
+                                         std::to_string(count));
+        }
+      }
+    }
+  }
+}
+
+TEST(LookingBackScanTest, AgreesWithTheBytewiseScanOnMixedText) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  // No window at all, and text of every line end, CR LF pairs split across windows included.
+  ExpectSameAsBytewise("", "no window");
+  std::mt19937 random(11);
+  const std::string alphabet = "ab\t\r\n\r\n\x1A";
+  for (const size_t count : {1, 2, 3, 4, 5, 9, 64}) {
+    for (int round = 0; round < 40; ++round) {
+      // Mostly clean text; a round in four may hold any of the bytes of interest alone.
+      const bool faults = round % 4 == 0;
+      std::string text;
+      while (text.size() < count * kScanWindow) {
+        text += faults ? alphabet[random() % alphabet.size()] : "ab\t"[random() % 3];
+        if (random() % 8 == 0) text += "\r\n";
+      }
+      text.resize(count * kScanWindow);
+      ExpectSameAsBytewise(text,
+                           std::to_string(count) + " windows, round " + std::to_string(round));
+    }
+  }
+}
+
+#else
+
+TEST(LookingBackScanTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
+  GTEST_SKIP() << "this build has no AVX2 kernel";
+}
+
+#endif
+
+}  // namespace
+}  // namespace zavtok
