@@ -2,7 +2,8 @@
 # The benchmark, in one command: zavtok against `wc -l` and the machine's floors on generated
 # databases, clean ones of 1 MB, 100 MB and 1 GB, a clean 100 MB one of the shape real databases
 # have, and a 100 MB one whose every entry line draws two diagnostics, its report written to a
-# file. Prints each comparison, then each target with its verdict.
+# file; the last two again in the gcc and the json form, each against the floors of its own output.
+# Prints each comparison, then each target with its verdict.
 #
 #   bench/run.sh [-d DIRECTORY] [RUNS]
 #
@@ -97,31 +98,39 @@ echo
 
 results=$data/results
 : >"$results"
-# measure LABEL SIZE MODE [with-write-floor]: MODE is the generator's third argument.
+# measure LABEL SIZE MODE [with-write-floor|-] [ZAVTOK_OPTION...]: MODE is the generator's third
+# argument; the options go to zavtok, such as --format=gcc.
 measure() {
   local label=$1 size=$2 mode=$3 floor_kind=${4:-} count=$runs
+  shift 4 || shift $#
+  [ "$floor_kind" = - ] && floor_kind=
   local dir=$data/$label
   [ "$size" -ge 100000000 ] || count=$((runs * 10))
   mkdir -p "$dir"
   "$build/bench/zavtok_generate" "$dir/QUARVEL.TXT" "$size" "$mode" >"$dir/mix"
   "$build/bench/zavtok_compare" "$build/zavtok" "$build/bench/zavtok_floor" "$dir" "$count" \
-    "$label" ${floor_kind:+"$floor_kind"} >"$dir/compare"
+    "$label" ${floor_kind:+"$floor_kind"} -- "$@" >"$dir/compare"
   grep -v '^RESULT' "$dir/compare"
   sed 's/^/  /' "$dir/mix"
   grep '^RESULT' "$dir/compare" >>"$results"
   # A clean database must draw no diagnostic: the summary follows the size line directly.
-  if [ "$mode" != all-faults ] &&
+  if [ "$mode" != all-faults ] && [ $# -eq 0 ] &&
     [ "$(sed -n '5,6{s/\r$//;p}' "$dir/report.kept" | tr '\n' '|' | cut -c1-18)" != "|Found and checked" ]; then
     echo "bench/run.sh: $label drew diagnostics; its figures are not those of a clean run" >&2
     exit 1
   fi
   rm -rf "$dir"
 }
-measure clean-1MB 1000000 0
-measure clean-100MB 100000000 0
-measure clean-1GB 1000000000 0
-measure real-100MB 100000000 real-shape
+measure clean-1MB 1000000 0 -
+measure clean-100MB 100000000 0 -
+measure clean-1GB 1000000000 0 -
+measure real-100MB 100000000 real-shape -
 measure faults-100MB 100000000 all-faults with-write-floor
+# The forms made for tools, on the same kinds of database.
+for form in gcc json; do
+  measure "real-100MB-$form" 100000000 real-shape - --format=$form
+  measure "faults-100MB-$form" 100000000 all-faults with-write-floor --format=$form
+done
 count_instructions | tee "$data/instructions.txt"
 
 echo
@@ -129,6 +138,11 @@ awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$da
   { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; floor_read[$2] = $6; floor_rw[$2] = $7
     rss[$2] = $8; order[++n] = $2 }
   function verdict(ok) { return ok ? "met" : "MISSED" }
+  function against_floor(label, text, limit,   ratio) {
+    ratio = zavtok[label] / floor_rw[label]
+    printf "%-44s %5.2fx the read+write floor (at most %.1fx): %s   [%.2fx wc -l]\n", text,
+      ratio, limit, verdict(ratio <= limit), zavtok[label] / wc[label]
+  }
   function against_wc(label, text, limit,   ratio) {
     ratio = zavtok[label] / wc[label]
     printf "%-44s %5.2fx wc -l (at most %.1fx): %s   [%.2fx the read() floor]\n", text, ratio,
@@ -139,11 +153,19 @@ awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$da
     against_wc("clean-1MB", "clean 1 MB", 1.2)
     against_wc("clean-100MB", "clean 100 MB", 2.0)
     against_wc("clean-1GB", "clean 1 GB", 2.0)
-    against_wc("real-100MB", "clean 100 MB of the real shape", 1.7)
-    ratio = zavtok["faults-100MB"] / floor_rw["faults-100MB"]
-    printf "%-44s %5.2fx the read+write floor (at most 1.5x): %s   [%.2fx wc -l]\n",
-      "all faults 100 MB, report to a file", ratio, verdict(ratio <= 1.5),
-      zavtok["faults-100MB"] / wc["faults-100MB"]
+    against_wc("real-100MB", "clean 100 MB of the real shape", 1.4)
+    against_floor("faults-100MB", "all faults 100 MB, report to a file", 1.2)
+    against_floor("faults-100MB-gcc", "all faults 100 MB, gcc form to a file", 1.2)
+    against_floor("faults-100MB-json", "all faults 100 MB, json form to a file", 1.2)
+    for (f = 1; f <= 2; ++f) {
+      form = f == 1 ? "gcc" : "json"
+      # Each form against wc -l of its own round, so that a drift of the machine between rounds
+      # falls out.
+      own = zavtok["real-100MB-" form] / wc["real-100MB-" form]
+      ratio = own / (zavtok["real-100MB"] / wc["real-100MB"])
+      printf "%-44s %5.2fx the report form (at most 1.05x): %s\n",
+        "clean 100 MB of the real shape, " form " form", ratio, verdict(ratio <= 1.05)
+    }
     per_byte = (zavtok["clean-1GB"] / bytes["clean-1GB"]) / (zavtok["clean-100MB"] / bytes["clean-100MB"])
     printf "%-44s %5.2fx the time a byte of clean 100 MB (at most 1.10x): %s\n",
       "linear: a byte of clean 1 GB takes", per_byte, verdict(per_byte <= 1.10)

@@ -72,8 +72,11 @@ NumberText DecimalText(int64_t n) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[sizeof(NumberText::bytes)];
-  char* start = digits + sizeof digits;
+  // The digits end in the middle of the buffer, so that one copy of a whole NumberText's size from
+  // their start stays inside it.
+  constexpr size_t kSize = sizeof(NumberText::bytes);
+  char digits[2 * kSize];
+  char* start = digits + kSize;
   uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
   while (magnitude >= 100) {
     start -= 2;
@@ -88,8 +91,8 @@ NumberText DecimalText(int64_t n) {
   }
   if (n < 0) *--start = '-';
   NumberText text;
-  text.length = static_cast<size_t>(digits + sizeof digits - start);
-  std::memcpy(text.bytes, start, text.length);
+  text.length = static_cast<size_t>(digits + kSize - start);
+  std::memcpy(text.bytes, start, kSize);
   return text;
 }
 

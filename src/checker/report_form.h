@@ -246,8 +246,9 @@ class ReportForm {
   char shown_name_[kLongestShownName * 6 + 2] = {};
   size_t shown_name_length_ = 0;
   int64_t diagnostics_ = 0;
-  // "<name>:" for the line-number prefix.
-  char place_[kLongestShownName + 2] = {};
+  // "<name>:" for the line-number prefix, with room for one store of kShortPlace bytes.
+  static constexpr size_t kShortPlace = 32;
+  char place_[std::max(kLongestShownName + 2, kShortPlace)] = {};
   size_t place_length_ = 0;
 };
 
@@ -414,7 +415,12 @@ inline void ReportForm::WritePlace(int64_t line) {
 [[gnu::always_inline]] inline unsigned char* ReportForm::StorePlace(
     unsigned char* out, int64_t line, const EscapeTable* escapes) const {
   if (!line_numbers_ && escapes == nullptr) return out;
-  std::memcpy(out, place_, place_length_);
+  // A short name, as nearly every one is, as one store of a whole slot.
+  if (place_length_ <= kShortPlace) {
+    std::memcpy(out, place_, kShortPlace);
+  } else {
+    std::memcpy(out, place_, place_length_);
+  }
   out += place_length_;
   const NumberText number = DecimalText(line);
   std::memcpy(out, number.bytes, sizeof number.bytes);
