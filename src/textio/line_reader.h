@@ -129,15 +129,6 @@ class LineReader {
     return NextLineAtBlockEnd();
   }
 
-  // Hands `handle` each line of the block that NextLine would deliver without reading more, in
-  // order, for as long as `handle` answers true, and moves past them; the line at the block's end
-  // is left to NextLine. The line number is stored before each call, so that `handle` may ask for
-  // it. Call only when AtEnd has just answered false.
-  template <typename Handle>
-  void EachLineInBlock(Handle&& handle) {
-    EachLineInBlock([](std::string_view) { return false; }, handle);
-  }
-
   // Hands `usual` each line of the block that NextLine would deliver without reading more, in
   // order, and moves past it; the line at the block's end is left to NextLine. A line `usual`
   // answers false for is handed to `unusual` next, and the walk ends after any line `unusual`

@@ -70,7 +70,8 @@ class LineReaderTest : public ::testing::Test {
         lines.emplace_back(line.View());
       } else {
         if (walk != Walk::kNextLine) {
-          reader.EachLineInBlock(in_block);
+          // Every line handed on, so that each comes with its number stored.
+          reader.EachLineInBlock([](std::string_view) { return false; }, in_block);
           if (reader.AtEnd()) break;
         }
         lines.emplace_back(reader.NextLine());

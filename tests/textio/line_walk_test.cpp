@@ -70,8 +70,8 @@ TEST(LineWalkTest, EveryLineComesOnceWithItsNumberWhereverTheWalkHandsItOn) {
   }
 }
 
-// The walk with one callable hands it every line with its number stored, as the second callable
-// of the walk above is handed its lines, and ends after a line it answers false for.
+// A walk that hands every line on gives the second callable each line with its number stored,
+// and ends after a line it answers false for.
 TEST(LineWalkTest, OneCallableSeesEveryLineWithItsNumber) {
   for (const DosTextCase& text : DosTextCases()) {
     for (const size_t block_size : {1, 3, 64, 257}) {
@@ -91,7 +91,7 @@ TEST(LineWalkTest, OneCallableSeesEveryLineWithItsNumber) {
           return stop_every == 0 || lines.size() % stop_every != 0;
         };
         while (!reader.AtEnd()) {
-          reader.EachLineInBlock(handle);
+          reader.EachLineInBlock([](std::string_view) { return false; }, handle);
           if (reader.AtEnd()) break;
           lines.emplace_back(reader.NextLine());
         }
