@@ -63,8 +63,8 @@ class Platform {
   // Writes all `size` bytes to standard output, in order, and stores in *written how many were
   // taken; *written is less than `size` only when the answer is non-zero. Partial writes are
   // continued; EINTR when a signal ended the run and the output would make it wait. When standard
-  // output is a terminal, the bytes are shown as their code page 437 glyphs (control bytes but CR,
-  // LF, BEL and BS included).
+  // output is a terminal, every byte is shown as its code page 437 glyph, control bytes included;
+  // only the line end CR LF reaches the terminal as itself.
   virtual int WriteOutput(const unsigned char* data, size_t size, size_t* written) = 0;
 
   // True when standard output is a character device (a terminal, /dev/null, /dev/full), false for
