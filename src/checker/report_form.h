@@ -1,9 +1,11 @@
-// The report's form: how a run's findings become the bytes of its output. Either path of the check
-// produces each diagnostic once, as a Diagnostic, and the form writes it: the plain path through
-// the channel's Write calls, the fast path as fixed-size stores into the room the channel gives.
-// The two writers of each line stand side by side here, so that a wording is changed in one
-// place. The form also writes the banner, the size line, the summary and the notes. It owns only
-// the database's name as the diagnostics show it; the channel and the platform are the caller's.
+// The report's forms: how a run's findings become the bytes of its output, as the report itself,
+// as gcc's lines or as JSON Lines. Either path of the check produces each diagnostic once, as a
+// Diagnostic, and the form writes it: the plain path through the channel's Write calls, the fast
+// path as fixed-size stores into the room the channel gives. The two writers of each line stand
+// side by side here, so that a wording is changed in one place. The form also writes the banner,
+// the size line, the summary and the notes. It owns the database's name as its lines show it, its
+// escapes of the database's bytes and the count of diagnostics; the channel and the platform are
+// the caller's.
 #ifndef ZAVTOK_CHECKER_REPORT_FORM_H_
 #define ZAVTOK_CHECKER_REPORT_FORM_H_
 
