@@ -221,7 +221,7 @@ class ReportForm {
   void WritePlace(int64_t line);
   // The fast writer's pieces; `escapes` is the gcc form's table, null for the report form, whose
   // lines show the database's bytes as they are.
-  unsigned char* StorePlace(unsigned char* out, int64_t line, const EscapeTable* escapes) const;
+  unsigned char* StorePlace(unsigned char* out, int64_t line, const EscapeTable* escapes);
   unsigned char* StoreOrder(unsigned char* out, const Diagnostic& diagnostic,
                             const EscapeTable* escapes) const;
   // One whole line of the report form, or with kEscaped of the gcc form.
@@ -252,6 +252,9 @@ class ReportForm {
   static constexpr size_t kShortPlace = 32;
   char place_[std::max(kLongestShownName + 2, kShortPlace)] = {};
   size_t place_length_ = 0;
+  // The number of the line last placed, as its text.
+  int64_t placed_line_ = -1;
+  NumberText placed_number_;
 };
 
 // The text of a context ID: its key's four digits, or kNoIdText for a level with none.
@@ -414,8 +417,9 @@ inline void ReportForm::WritePlace(int64_t line) {
   channel_.Write(": ");
 }
 
-[[gnu::always_inline]] inline unsigned char* ReportForm::StorePlace(
-    unsigned char* out, int64_t line, const EscapeTable* escapes) const {
+[[gnu::always_inline]] inline unsigned char* ReportForm::StorePlace(unsigned char* out,
+                                                                    int64_t line,
+                                                                    const EscapeTable* escapes) {
   if (!line_numbers_ && escapes == nullptr) return out;
   // A short name, as nearly every one is, as one store of a whole slot.
   if (place_length_ <= kShortPlace) {
@@ -424,9 +428,13 @@ inline void ReportForm::WritePlace(int64_t line) {
     std::memcpy(out, place_, place_length_);
   }
   out += place_length_;
-  const NumberText number = DecimalText(line);
-  std::memcpy(out, number.bytes, sizeof number.bytes);
-  out += number.length;
+  // A line's two diagnostics share its number: it is made once.
+  if (line != placed_line_) [[likely]] {
+    placed_number_ = DecimalText(line);
+    placed_line_ = line;
+  }
+  std::memcpy(out, placed_number_.bytes, sizeof placed_number_.bytes);
+  out += placed_number_.length;
   std::memcpy(out, ": ", 2);
   return out + 2;
 }
