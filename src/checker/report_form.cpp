@@ -196,22 +196,10 @@ size_t JsonName(std::string_view name, char* out) {
 
 // The names of the kinds as the json form gives them.
 std::string_view KindName(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::Vendor:
-      return "vendor";
-    case EntryKind::Device:
-      return "device";
-    case EntryKind::Oem:
-      return "oem";
-    case EntryKind::Subsys:
-      return "subsystem";
-    case EntryKind::Rev:
-      return "revision";
-    case EntryKind::XCode:
-      return "xcode";
-    default:
-      return "unknown";
-  }
+  // An entry of a level is named as its level; the X code has none.
+  if (kind == EntryKind::XCode) return "xcode";
+  const Level level = Layout(kind).own_level;
+  return level == kNoLevel ? "unknown" : kLevelNames[level];
 }
 
 std::string_view FindingName(Finding what) {
