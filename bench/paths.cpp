@@ -148,8 +148,7 @@ void RunOnce(MemoryDatabase& database, const std::string& bytes, std::vector<uin
   }
   database.KeepReport(keep);
   const double start = Now();
-  Checker checker(database, BufferSizes{}, RunOptions{}, timed.path);
-  const int status = checker.Run();
+  const int status = CheckDatabases(database, RunOptions{}, {}, {BufferSizes{}, timed.path});
   const double elapsed = Now() - start;
   if (keep) {
     timed.status = status;
@@ -184,14 +183,14 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Timed> timed;
-  timed.push_back({"run, the fast path", CheckPath::kFast});
-  timed.push_back({"run, the plain path", CheckPath::kPlain});
+  timed.push_back({"run, the fast path", CheckPath::Fast});
+  timed.push_back({"run, the plain path", CheckPath::Plain});
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
-  if (ProcessorHasAvx2()) timed.push_back({"scan, AVX2 kernel", CheckPath::kFast, ScanWindowsAvx2});
+  if (ProcessorHasAvx2()) timed.push_back({"scan, AVX2 kernel", CheckPath::Fast, ScanWindowsAvx2});
 #endif
-  timed.push_back({"scan, kernel without AVX2", CheckPath::kFast, ScanWindowsWithoutAvx2});
-  timed.push_back({"scan, bytewise", CheckPath::kFast, ScanWindowsBytewise});
-  timed.push_back({"scan the run takes", CheckPath::kFast, ScanWindows});
+  timed.push_back({"scan, kernel without AVX2", CheckPath::Fast, ScanWindowsWithoutAvx2});
+  timed.push_back({"scan, bytewise", CheckPath::Fast, ScanWindowsBytewise});
+  timed.push_back({"scan the run takes", CheckPath::Fast, ScanWindows});
 
   MemoryDatabase database(bytes);
   std::vector<uint64_t> cr_bits(kReadBlockSize / kScanWindow + 1);

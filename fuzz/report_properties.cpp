@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "checker/forms/form_table.h"
 #include "json_parser.h"
 #include "platform/memory_platform.h"
 
@@ -10,7 +11,9 @@ namespace zavtok {
 
 namespace {
 
-constexpr std::string_view kBanner = "ZAVTOK Version 0.02\xE1";
+constexpr FormId kReportForm = FormNamed("report");
+constexpr FormId kGccForm = FormNamed("gcc");
+constexpr FormId kJsonForm = FormNamed("json");
 constexpr std::string_view kSizeLabel = "QUARVEL.TXT   : ";
 
 struct RunOutcome {
@@ -32,7 +35,7 @@ struct Faults {
 };
 
 RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
-                    RunOptions options = {}, CheckPath path = CheckPath::kFast) {
+                    RunOptions options = {}, CheckPath path = CheckPath::Fast) {
   MemoryPlatform platform;
   platform.files[kDatabaseName] = std::string(input.database);
   platform.output_is_character_device = input.character_device;
@@ -41,8 +44,7 @@ RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
   platform.fail_write = faults.fail_write;
   platform.write_taken = input.write_taken;
   platform.break_after_write = faults.break_after_write;
-  Checker checker(platform, sizes, options, path);
-  const int status = checker.Run();
+  const int status = CheckDatabases(platform, options, {}, {sizes, path});
   return {status,
           std::move(platform.output),
           std::move(platform.errors),
@@ -99,9 +101,9 @@ std::string_view WithoutNotes(std::string_view errors) {
 
 // The options as a command line would give them.
 std::string Described(const RunOptions& options) {
-  std::string described = options.form == FormKind::kGcc    ? "--format=gcc"
-                          : options.form == FormKind::kJson ? "--format=json"
-                                                            : "--format=report";
+  std::string described = options.form == kGccForm    ? "--format=gcc"
+                          : options.form == kJsonForm ? "--format=json"
+                                                      : "--format=report";
   if (options.line_numbers) described += " -n";
   if (options.strict) described += " --strict";
   return described;
@@ -111,7 +113,7 @@ std::string Described(const RunOptions& options) {
 // taken the plain way gives the same bytes everywhere, the same status and the same calls.
 std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
                                  const RunOutcome& fast) {
-  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::kPlain);
+  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::Plain);
   const std::string where = " with " + Described(options) + " (read " +
                             std::to_string(faults.fail_read) + ", write " +
                             std::to_string(faults.fail_write) + " failing, key after " +
@@ -223,20 +225,20 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
 // are first proved to parse, whatever the reference says.
 std::string CheckEveryForm(const FuzzCase& input) {
   const RunOptions runs[] = {
-      {.line_numbers = true, .form = FormKind::kReport, .strict = true}, {.form = FormKind::kGcc},
-      {.line_numbers = true, .form = FormKind::kGcc, .strict = true},    {.form = FormKind::kJson},
-      {.line_numbers = true, .form = FormKind::kJson, .strict = true},
+      {.line_numbers = true, .form = kReportForm, .strict = true}, {.form = kGccForm},
+      {.line_numbers = true, .form = kGccForm, .strict = true},    {.form = kJsonForm},
+      {.line_numbers = true, .form = kJsonForm, .strict = true},
   };
   for (const RunOptions& options : runs) {
     const RunOutcome run = RunCheck(input, input.sizes, {}, options);
-    if (options.form == FormKind::kJson) {
+    if (options.form == kJsonForm) {
       if (std::string broken = CheckJsonLines(run.output); !broken.empty()) {
         return "with " + Described(options) + ", " + broken;
       }
     }
-    const reference::Form form = options.form == FormKind::kGcc    ? reference::Form::kGcc
-                                 : options.form == FormKind::kJson ? reference::Form::kJson
-                                                                   : reference::Form::kReport;
+    const reference::Form form = options.form == kGccForm    ? reference::Form::kGcc
+                                 : options.form == kJsonForm ? reference::Form::kJson
+                                                             : reference::Form::kReport;
     const reference::Result expected = reference::Check(
         input.database, kDatabaseName,
         {.line_numbers = options.line_numbers, .form = form, .strict = options.strict});
@@ -254,7 +256,7 @@ std::string CheckEveryForm(const FuzzCase& input) {
 // A read that fails in the json form: the output still works, so every line it holds is whole and
 // parses, and the last is the summary of a run that did not reach the end.
 std::string CheckJsonAfterReadFailure(const FuzzCase& input, Faults faults) {
-  const RunOptions options = {.form = FormKind::kJson};
+  const RunOptions options = {.form = kJsonForm};
   const RunOutcome run = RunCheck(input, input.sizes, faults, options);
   const std::string where = " (read " + std::to_string(faults.fail_read) + " failing)";
   if (run.status != kStatusIoFailure) {

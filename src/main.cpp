@@ -1,7 +1,9 @@
 // zavtok checks PCI identifier databases: QUARVEL.TXT in the current directory, or the FILEs the
-// command line names, and reports on standard output.
+// command line names, and reports on standard output. main reads the command line, makes the
+// one platform of the run and hands both to the checker, or answers --help, --version or a
+// refusal.
 #include "checker/checker.h"
-#include "platform/command_line.h"
+#include "command/command_line.h"
 #include "platform/posix_platform.h"
 
 int main(int argc, char* argv[]) {
@@ -10,7 +12,5 @@ int main(int argc, char* argv[]) {
   if (command.action != zavtok::CommandAction::Run) {
     return zavtok::AnswerCommandLine(command, platform);
   }
-  const zavtok::RunOptions options = {
-      .line_numbers = command.line_numbers, .form = command.form, .strict = command.strict};
-  return zavtok::CheckDatabases(platform, options, command.files, command.file_count);
+  return zavtok::CheckDatabases(platform, command.options, command.files);
 }

@@ -3,23 +3,43 @@
 #include <cstring>
 
 #include "checker/entry_layout.h"
+#include "checker/forms/form_table.h"
+#include "checker/notes.h"
 
 namespace zavtok {
 
-Checker::Checker(Platform& platform, BufferSizes sizes, RunOptions options, CheckPath path)
+Checker::Checker(Platform& platform, const RunOptions& options, CheckPath path, RunState& state,
+                 ConsoleChannel& channel, LineReader& reader, Form& form)
     : platform_(platform),
       options_(options),
       path_(path),
-      channel_(platform, state_, sizes.output_buffer),
-      form_(channel_, platform, options_),
-      reader_(platform, state_, sizes.read_block,
-              path == CheckPath::kFast ? ReaderPath::kFast : ReaderPath::kPlain) {}
+      state_(state),
+      channel_(channel),
+      reader_(reader),
+      form_(form),
+      fast_walk_(FastWalkOf(options.form)) {}
 
-int Checker::Run(const char* file, bool clear_screen) {
-  // The forms made for tools are lines for a tool or a log, never a screen to draw.
-  channel_.Start(clear_screen && options_.form == FormKind::kReport);
-  form_.WriteBanner();
+int Checker::Run(std::span<char* const> files) {
+  // The hooks are held from here to EndRun, whatever the number of databases.
+  channel_.Start(form_.DrawsOnScreen());
+  form_.BeginRun({files});
+  if (files.empty()) {
+    CheckDatabase(nullptr);
+  } else {
+    for (const char* file : files) {
+      CheckDatabase(file);
+      if (state_.RunEnding()) break;
+    }
+  }
+  form_.EndRun();
+  int status = channel_.EndRun(kStatusDone);
+  if (status == kStatusDone && options_.strict && findings_) status = kStatusFindings;
+  return status;
+}
 
+void Checker::CheckDatabase(const char* file) {
+  channel_.BeginDatabase();
+  form_.BeginDatabase();
   if (file == nullptr) {
     reader_.Open(kDatabaseName);
   } else if (std::strcmp(file, kStandardInputOperand) == 0) {
@@ -27,14 +47,14 @@ int Checker::Run(const char* file, bool clear_screen) {
   } else {
     reader_.Open(file, LineReader::Source::kNamed);
   }
-  form_.SetDatabase(reader_.name(), file != nullptr);
-  database_size_ = reader_.QueryFileSize();
-  form_.WriteSizeLine(database_size_);
+  const int64_t size = reader_.QueryFileSize();
+  form_.Opened({reader_.name(), file != nullptr, size});
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};
-  if (path_ == CheckPath::kFast) {
-    CheckLinesFast();
+  const int64_t diagnostics_before = form_.diagnostics();
+  if (path_ == CheckPath::Fast) {
+    fast_walk_(*this, form_);
   } else {
     while (!reader_.AtEnd()) {
       reader_.ReadLine(line_);
@@ -45,54 +65,41 @@ int Checker::Run(const char* file, bool clear_screen) {
 
   const bool reached_end = !state_.Halted();
   // An interrupted run says nothing more: what it read is not the whole text.
-  const TextNotes notes = state_.interrupted() ? TextNotes() : reader_.notes();
-  const int64_t note_count =
-      state_.interrupted() ? 0 : form_.NoteCount(counters_, notes, database_size_, reached_end);
-  form_.WriteEnd(counters_, notes, database_size_, reached_end);
-  int status = channel_.EndRun(kStatusDone);
-  if (!state_.interrupted())
-    form_.WriteNotesAfterRun(counters_, notes, database_size_, reached_end);
-  if (status == kStatusDone && options_.strict && (form_.diagnostics() > 0 || note_count > 0)) {
-    status = kStatusFindings;
-  }
-  return status;
+  const NoteList notes =
+      state_.interrupted() ? NoteList()
+                           : CollectNotes(reader_.notes(), counters_.Entries(), size, reached_end);
+  const DatabaseEnd end = {counters_, notes.View(), form_.diagnostics() - diagnostics_before,
+                           reached_end, state_.input_failure()};
+  form_.EndDatabase(end);
+  channel_.EndDatabase();
+  if (!state_.interrupted()) form_.AfterOutput(end);
+  if (end.diagnostics > 0 || !end.notes.empty()) findings_ = true;
 }
 
 void Checker::HandleLine(std::string_view line) {
-  lineHandled_ = false;
+  // The per-line flag of the classification: set by whichever step takes the line.
+  bool lineHandled = false;
   const EntryKind kind = ClassifyLine(line);
   ++counters_[kind];
   if (kind != EntryKind::Unknown) {
-    lineHandled_ = true;
+    lineHandled = true;
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }
-  if (!lineHandled_) {
-    form_.Write({reader_.line_number(), Finding::kUnknown, EntryKind::Unknown, line, nullptr});
+  if (!lineHandled) {
+    form_.Write({reader_.line_number(), Finding::Unknown, EntryKind::Unknown, line, nullptr});
   }
 }
 
-int CheckDatabases(Platform& platform, const RunOptions& options, char* const* files, int count) {
-  // Which status wins over several runs: an interrupt, then a failure, then findings.
-  const auto rank = [](int status) {
-    switch (status) {
-      case kStatusInterrupted:
-        return 3;
-      case kStatusIoFailure:
-        return 2;
-      case kStatusFindings:
-        return 1;
-      default:
-        return 0;
-    }
-  };
-  if (count == 0) return Checker(platform, {}, options).Run();
-  int status = kStatusDone;
-  for (int i = 0; i < count; ++i) {
-    const int run = Checker(platform, {}, options).Run(files[i], i == 0);
-    if (rank(run) > rank(status)) status = run;
-    if (run == kStatusInterrupted) break;
-  }
-  return status;
+int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char* const> files,
+                   RunSetup setup) {
+  RunState state;
+  ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
+  LineReader reader(platform, state, setup.sizes.read_block,
+                    setup.path == CheckPath::Fast ? ReaderPath::kFast : ReaderPath::kPlain);
+  return WithFormType(options.form, [&]<typename FormType>() {
+    FormType form(channel, platform, options);
+    return Checker(platform, options, setup.path, state, channel, reader, form).Run(files);
+  });
 }
 
 }  // namespace zavtok

@@ -1,17 +1,20 @@
-// The database checker: the one object of the run. Owns the current line, the database size,
-// the counters, the last IDs of each level and the per-line flags; reads QUARVEL.TXT through the
-// line reader and hands each finding to the report form, which writes it through the console
-// channel; it owns all three.
+// The database checker: the run over every database the command line names, from the first
+// banner to the exit status. Owns, for the whole run, the current line, the database's size, the
+// counters, the last IDs of each level and the choice of path; reads each database through the
+// line reader and hands each finding to the form, which writes it through the console channel.
+// The reader, the channel, the form and the run's state are made once for the run and are the
+// caller's.
 #ifndef ZAVTOK_CHECKER_CHECKER_H_
 #define ZAVTOK_CHECKER_CHECKER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "checker/entry_kind.h"
+#include "checker/forms/form.h"
 #include "checker/hex_field.h"
-#include "checker/report_form.h"
 #include "platform/platform.h"
 #include "textio/console_channel.h"
 #include "textio/line_reader.h"
@@ -44,21 +47,43 @@ struct BufferSizes {
 
 // How the run finds, checks and writes its lines: the fast way, or the plain way that states each
 // rule in the clearest code. Both give the same report; the tests and the fuzzer compare them.
-enum class CheckPath { kFast, kPlain };
+enum class CheckPath { Fast, Plain };
+
+// How a run is made, beyond what the command line asks: for tests, the fuzzer and the benchmark.
+struct RunSetup {
+  BufferSizes sizes;
+  CheckPath path = CheckPath::Fast;
+};
+
+class Checker;
+
+// The fast walk of one database for one form's type (fast_check.cpp).
+using FastWalk = void (*)(Checker& checker, Form& form);
+FastWalk FastWalkOf(FormId form);
 
 class Checker {
  public:
-  explicit Checker(Platform& platform, BufferSizes sizes = {}, RunOptions options = {},
-                   CheckPath path = CheckPath::kFast);
+  // A run over the caller's objects, writing through `form`, whose type is that of options.form.
+  Checker(Platform& platform, const RunOptions& options, CheckPath path, RunState& state,
+          ConsoleChannel& channel, LineReader& reader, Form& form);
 
-  // The whole run over one database, from the banner to the summary: `file` as named ("-" for
-  // standard input), or QUARVEL.TXT in the current directory with the letter-case lookup when it
-  // is null. The screen is cleared only when `clear_screen`. Call once; answers the exit status:
-  // 0 when the run reached its end (3 with --strict when it drew any diagnostic or note), 1 after
-  // a file or output failure, 255 after an interrupt.
-  int Run(const char* file = nullptr, bool clear_screen = true);
+  // The whole run: each of `files` in turn (as named, "-" for standard input), or QUARVEL.TXT in
+  // the current directory with the letter-case lookup when there is none. Stops after an
+  // interrupt or a failed output. Call once; answers the exit status: 255 after an interrupt, 1
+  // after any file or output failure, 3 with --strict when a database drew any diagnostic or note,
+  // 0 otherwise.
+  int Run(std::span<char* const> files);
+
+  // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
+  // first byte and one look at its head, the last keys of the levels in registers and on the
+  // stack; a line that is not plainly right goes the slow way, which writes its findings through
+  // `form`'s fast writer.
+  template <typename FormType>
+  void CheckLinesFast(FormType& form);
 
  private:
+  // One database, from its banner to its notes: `file` as named, or QUARVEL.TXT when null.
+  void CheckDatabase(const char* file);
   // The plain path: each rule in the clearest code, one line after another.
   void HandleLine(std::string_view line);
   // Checks the layout and the ID order of one entry line (kind Vendor to XCode) and reports its
@@ -67,31 +92,25 @@ class Checker {
   // The plain path's order or duplicate finding of an entry whose ID field is `field`.
   void ReportOrder(EntryKind kind, std::string_view field, Finding what);
 
-  // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
-  // first byte and one look at its head, the last keys of the levels in registers and on the
-  // stack; a line that is not plainly right goes the slow way, which writes its findings through
-  // the form's fast writer.
-  void CheckLinesFast();
-
   Platform& platform_;
-  RunOptions options_;
+  const RunOptions options_;
   const CheckPath path_;
-  RunState state_;
-  ConsoleChannel channel_;
-  ReportForm form_;
-  LineReader reader_;
+  RunState& state_;
+  ConsoleChannel& channel_;
+  LineReader& reader_;
+  Form& form_;
+  const FastWalk fast_walk_;
   LineText line_;
-  int64_t database_size_ = 0;
   RunCounters counters_;
   LastIds last_ids_;
-  bool lineHandled_ = false;
-  bool fieldError_ = false;
+  // A database drew a diagnostic or a note: with --strict the run ends with kStatusFindings.
+  bool findings_ = false;
 };
 
-// Checks files[0, count) one after another, each as a whole run of its own with the screen cleared
-// once at most; QUARVEL.TXT in the current directory when count is 0. Stops after an interrupt.
-// Answers the first of 255, 1, 3 and 0 that any run answered.
-int CheckDatabases(Platform& platform, const RunOptions& options, char* const* files, int count);
+// Checks each of `files`, as Checker::Run does, with the reader, the channel and the form made for
+// the run. Answers the exit status.
+int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char* const> files,
+                   RunSetup setup = {});
 
 }  // namespace zavtok
 

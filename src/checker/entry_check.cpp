@@ -11,16 +11,17 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   const std::string_view field =
       line.size() > kIdStart ? line.substr(kIdStart, layout.id_width) : std::string_view();
 
-  fieldError_ = line.size() < layout.min_length() || line[1] != '\t' ||
-                line[layout.second_tab()] != '\t' || NotUpperHex(field);
-  if (fieldError_) form_.Write({reader_.line_number(), Finding::kLayout, kind, line, nullptr});
+  // The per-line flag of the layout check.
+  const bool fieldError = line.size() < layout.min_length() || line[1] != '\t' ||
+                          line[layout.second_tab()] != '\t' || NotUpperHex(field);
+  if (fieldError) form_.Write({reader_.line_number(), Finding::Layout, kind, line, nullptr});
   if (layout.message_word.empty()) return;
 
   // A field in lower case counts with its value; one that is no number at all, as 0.
   const IdValue id = ParseHexId(field);
   IdValue& own = last_ids_.level[layout.own_level];
-  if (id < own) ReportOrder(kind, field, Finding::kOutOfOrder);
-  if (id == own) ReportOrder(kind, field, Finding::kDuplicate);
+  if (id < own) ReportOrder(kind, field, Finding::OutOfOrder);
+  if (id == own) ReportOrder(kind, field, Finding::Duplicate);
   own = id;
   for (const Level level : layout.resets) last_ids_.level[level] = -1;
 }

@@ -2,7 +2,8 @@
 // entry for its first byte, and the head of the line is looked at once, 16 bytes at a time. A line
 // that is not plainly right (a fault of its layout, an ID not above the last of its level, a line
 // of no known kind) goes the slow way, which finds what the plain check of entry_check.cpp finds
-// and hands it to the report form's fast writer.
+// and hands it to the form's fast writer. The walk is built once for each form's type, so that no
+// line asks which form is running.
 //
 // Three ways compare here: this path, the plain path (checker.cpp, entry_check.cpp: one rule after
 // another on lines the reader copies byte by byte), and the fuzzer's reference checker, which
@@ -24,7 +25,8 @@
 // - Keys are the big-endian ASCII of upper-case digits: they order as the values do, and the
 //   largest, of "FFFF", is positive, so -1 stays free for a level with no ID.
 // - The form's stored texts are zero-padded to their slot and refuse at compile time a text longer
-//   than it; the longest line a store can write fits the channel's line room.
+//   than it; the longest line a store can write fits the channel's line room (each form's
+//   static_assert, over forms/fixed_stores.h's LongestStoredMessage).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,7 +38,7 @@
 
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
-#include "checker/report_form.h"
+#include "checker/forms/form_table.h"
 #include "textio/byte_scan.h"
 
 namespace zavtok {
@@ -58,8 +60,6 @@ static_assert(kFieldWindow <= LineReader::kLineSlack && kIdStart + 4 <= LineRead
               "the head scan and the key load stay within a view's readable bytes");
 static_assert(static_cast<IdKey>('F' << 24 | 'F' << 16 | 'F' << 8 | 'F') > 0,
               "the largest key is positive, so -1 stays free");
-static_assert(ReportForm::kLongestStore <= kLineRoom,
-              "the longest line a store writes fits the room the channel gives");
 
 // Where the walk keeps the last key of each level: in an order of its own, in which the two levels
 // any kind resets are neighbours, so that one 8-byte store of -1 resets both. The slots of no
@@ -212,16 +212,15 @@ struct UnusualLine {
 };
 
 // The steps of CheckEntryLine, on the keys by slot, for a line that is not plainly right: its
-// findings go to `form`, whose form is kForm, as line `number`. Not inlined: the walk keeps its
-// registers for the lines that never come here.
-template <FormKind kForm>
-[[gnu::noinline]] void CheckLineTheSlowWay(ReportForm& form, int64_t number,
-                                           const UnusualLine& found, std::string_view line,
-                                           IdKey* keys) {
+// findings go to `form`'s fast writer, as line `number`. Not inlined: the walk keeps its registers
+// for the lines that never come here.
+template <typename FormType>
+[[gnu::noinline]] void CheckLineTheSlowWay(FormType& form, int64_t number, const UnusualLine& found,
+                                           std::string_view line, IdKey* keys) {
   const LineRule& rule = *found.rule;
   const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
-    form.Store<kForm>({number, Finding::kUnknown, kind, line, nullptr});
+    form.Store({number, Finding::Unknown, kind, line, nullptr});
     return;
   }
   const EntryLayout& layout = Layout(kind);
@@ -231,7 +230,7 @@ template <FormKind kForm>
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
   if (!whole || !found.tabs_ok || !found.digits_ok) {
-    form.Store<kForm>({number, Finding::kLayout, kind, line, nullptr});
+    form.Store({number, Finding::Layout, kind, line, nullptr});
   }
   if (layout.message_word.empty()) return;
 
@@ -244,31 +243,18 @@ template <FormKind kForm>
     // The form takes the levels in their own order.
     const std::array<IdKey, kLevelCount + 1> levels =
         KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
-    form.Store<kForm>({number, id < own ? Finding::kOutOfOrder : Finding::kDuplicate, kind, field,
-                       levels.data()});
+    form.Store(
+        {number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field, levels.data()});
   }
   keys[rule.own] = id;
   const int64_t both_reset = -1;
   std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
 }
 
-// The slow way of each form, chosen once a run.
-using SlowWay = void (*)(ReportForm&, int64_t, const UnusualLine&, std::string_view, IdKey*);
-constexpr SlowWay SlowWayOf(FormKind form) {
-  switch (form) {
-    case FormKind::kReport:
-      break;
-    case FormKind::kGcc:
-      return CheckLineTheSlowWay<FormKind::kGcc>;
-    case FormKind::kJson:
-      return CheckLineTheSlowWay<FormKind::kJson>;
-  }
-  return CheckLineTheSlowWay<FormKind::kReport>;
-}
-
 }  // namespace
 
-void Checker::CheckLinesFast() {
+template <typename FormType>
+void Checker::CheckLinesFast(FormType& form) {
   // The last key of each level by slot; -1 where none has come.
   IdKey keys[kSlotCount];
   std::fill(std::begin(keys), std::end(keys), -1);
@@ -301,9 +287,8 @@ void Checker::CheckLinesFast() {
   };
   // The slow way for the line `check` last answered false for; answers false once the run is
   // halted, which only a report line can do within a block.
-  const SlowWay slow_way = SlowWayOf(options_.form);
   const auto check_unusual = [&](std::string_view line) {
-    slow_way(form_, reader_.line_number(), unusual, line, keys);
+    CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys);
     return !state_.Halted();
   };
   // The lines of a block in one walk, then the one at its end, which may need the next block.
@@ -314,6 +299,12 @@ void Checker::CheckLinesFast() {
     const std::string_view line = reader_.NextLine();
     if (!check(line, std::false_type{})) check_unusual(line);
   }
+}
+
+FastWalk FastWalkOf(FormId form) {
+  return WithFormType(form, []<typename FormType>() -> FastWalk {
+    return [](Checker& checker, Form& any) { checker.CheckLinesFast(static_cast<FormType&>(any)); };
+  });
 }
 
 }  // namespace zavtok

@@ -25,12 +25,15 @@ class MessageLine {
 
   std::string_view View() const { return {text_, length_}; }
 
+  // The most bytes a line holds.
+  static constexpr size_t kCapacity = 512;
+
  private:
   void Put(char byte) {
     if (length_ < sizeof text_) text_[length_++] = byte;
   }
 
-  char text_[512];
+  char text_[kCapacity];
   size_t length_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "charset/code_page_437.h"
+
 namespace zavtok {
 
 // The longest glyph, in bytes of any character set the table is built for.
@@ -16,11 +18,6 @@ inline constexpr size_t kMaxGlyphSize = 4;
 // The most that one byte given to Translate can put out: a CR that waited and turned out not to be
 // a line end, then the byte's own glyph.
 inline constexpr size_t kMaxShownPerByte = 2 * kMaxGlyphSize;
-
-// The Unicode character that code page 437 shows for `byte`: the graphic forms for the control
-// bytes 1 to 31 and 127 (a small circle for TAB, a bullet for BEL, an arrow for ESC), a blank for
-// NUL.
-char32_t Cp437Glyph(unsigned char byte);
 
 class TerminalGlyphs {
  public:

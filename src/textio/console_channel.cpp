@@ -20,7 +20,7 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
   // any failure of standard output, and BeginLine hands out line_room_, which EndLineAt drops.
   if (buffer_ == nullptr) {
     buffer_size_ = 0;
-    state_.SetPendingIoError(kStandardOutputName, ENOMEM);
+    OutputFailed(ENOMEM);
   }
 }
 
@@ -60,7 +60,7 @@ void ConsoleChannel::Emit() {
     fill_ = 0;
     // A terminal that went away (EIO after a hangup) is a failure like any other: the report
     // stops there, and the run must not claim it was shown.
-    if (error != 0) state_.SetPendingIoError(kStandardOutputName, error);
+    if (error != 0) OutputFailed(error);
   }
   // The key is taken once: a second press changes nothing. A key that cut a waiting call short has
   // interrupted the run already and is still pending here, so it is shown all the same.
@@ -81,7 +81,7 @@ void ConsoleChannel::BreakCheck() {
   if (const int error =
           platform_.WriteOutput(kBreakShown + skipped, sizeof kBreakShown - skipped, &written);
       error != 0) {
-    state_.SetPendingIoError(kStandardOutputName, error);
+    OutputFailed(error);
   }
   state_.SetInterrupted();
 }
@@ -93,8 +93,7 @@ void ConsoleChannel::WriteClosingLine(std::string_view line) {
     return;
   }
   const auto output_works = [this] {
-    return !state_.interrupted() &&
-           std::string_view(state_.pending_subject()) != std::string_view(kStandardOutputName);
+    return !state_.interrupted() && !state_.output_failure().happened();
   };
   if (!output_works()) return;
   // The database failed and the output did not: what the buffer holds goes first, then the line.
@@ -104,23 +103,40 @@ void ConsoleChannel::WriteClosingLine(std::string_view line) {
   if (const int error = platform_.WriteOutput(reinterpret_cast<const unsigned char*>(line.data()),
                                               line.size(), &written);
       error != 0) {
-    state_.SetPendingIoError(kStandardOutputName, error);
+    OutputFailed(error);
   }
+}
+
+void ConsoleChannel::NameFailure(const Failure& failure) {
+  // One line, made without allocating.
+  MessageLine message;
+  message.Add("zavtok: ").AddShown(failure.subject).Add(": ");
+  message.Add(platform_.ErrorText(failure.error));
+  if (!failure.detail.empty()) message.Add(" ").AddShown(failure.detail);
+  platform_.WriteErrorLine(message.View());
+}
+
+void ConsoleChannel::NameFailures() {
+  if (const Failure& input = state_.input_failure(); input.happened() && !input_failure_named_) {
+    NameFailure(input);
+    input_failure_named_ = true;
+  }
+  if (const Failure& output = state_.output_failure();
+      output.happened() && !output_failure_named_) {
+    NameFailure(output);
+    output_failure_named_ = true;
+  }
+}
+
+void ConsoleChannel::EndDatabase() {
+  Emit();
+  NameFailures();
 }
 
 int ConsoleChannel::EndRun(int status) {
   Emit();
   platform_.RestoreSignalHooks();
-  if (state_.HasPendingIoError()) {
-    // One line, made without allocating: "zavtok: <subject>: <reason>[ <detail>]".
-    MessageLine message;
-    message.Add("zavtok: ").AddShown(state_.pending_subject()).Add(": ");
-    message.Add(platform_.ErrorText(state_.pending_error()));
-    if (const std::string_view detail = state_.pending_detail(); !detail.empty()) {
-      message.Add(" ").AddShown(detail);
-    }
-    platform_.WriteErrorLine(message.View());
-  }
+  NameFailures();
   return state_.ExitStatus() != kStatusDone ? state_.ExitStatus() : status;
 }
 

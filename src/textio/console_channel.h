@@ -1,6 +1,7 @@
-// The console channel: the one output of the run. Owns the output buffer until EndRun, chooses
-// once where the report goes (the terminal it owns, or standard output as plain bytes), carries
-// the break check and ends the run. It never reads standard input.
+// The console channel: the one output of the run, over all its databases. Owns the output buffer
+// until EndRun, chooses once where the report goes (the terminal it owns, or standard output as
+// plain bytes), holds the signal hooks from Start to EndRun, carries the break check, names each
+// failure on standard error and ends the run. It never reads standard input.
 #ifndef ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 #define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 
@@ -37,7 +38,8 @@ class ConsoleChannel {
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
   // (the terminal the run owns, cleared here when `clear_screen`, each line shown at its end),
-  // StandardOutput otherwise. Installs the signal hooks, which EndRun restores. Call once, first.
+  // StandardOutput otherwise. Installs the signal hooks, which EndRun restores: a signal at any
+  // moment of the run, between two databases too, ends it as the hooks say. Call once, first.
   void Start(bool clear_screen = true);
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
@@ -102,8 +104,18 @@ class ConsoleChannel {
     if (flush_each_line_ && !state_.Halted()) Emit();
   }
 
+  // Begins a database: whatever failed in reading the last one is behind the run.
+  void BeginDatabase() {
+    state_.BeginDatabase();
+    input_failure_named_ = false;
+  }
+  // Ends the output of one database: emits what the buffer holds (in Console mode followed by a
+  // break check), then names on standard error the database's failure and a failure of the
+  // output, each once.
+  void EndDatabase();
+
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
-  // removes the signal hooks, names a pending failure on standard error, and answers the exit
+  // removes the signal hooks, names a failure of either side not named yet, and answers the exit
   // status: `status`, or 1 after a file or output failure, or 255 after an interrupt.
   int EndRun(int status);
 
@@ -116,12 +128,24 @@ class ConsoleChannel {
   // When the interrupt key was pressed: discards typed-ahead input, shows ^C (unless the terminal
   // echoed it) and a line end, and interrupts the run.
   void BreakCheck();
+  // Records a failed write of standard output.
+  void OutputFailed(int error) {
+    state_.SetPendingIoError(Side::Output, kStandardOutputName, error);
+  }
+  // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for each failure not named
+  // yet: the database's, then the output's.
+  void NameFailures();
+  void NameFailure(const Failure& failure);
 
   Platform& platform_;
   RunState& state_;
   ChannelMode mode_ = ChannelMode::StandardOutput;
   bool flush_each_line_ = false;
   bool break_taken_ = false;
+  // The database's failure and the output's have been named: each is named once, the output's
+  // however many databases follow.
+  bool input_failure_named_ = false;
+  bool output_failure_named_ = false;
   struct FreeBytes {
     void operator()(unsigned char* bytes) const { std::free(bytes); }
   };

@@ -81,7 +81,7 @@ void LineReader::Open(const char* name, Source source) {
   name_ = name;
   if (block_ == nullptr || cr_bits_ == nullptr) {
     // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
-    state_.SetPendingIoError(name_, ENOMEM);
+    state_.SetPendingIoError(Side::Input, name_, ENOMEM);
     reading_ = false;
     return;
   }
@@ -106,7 +106,7 @@ void LineReader::Open(const char* name, Source source) {
       error = platform_.OpenForReading(name_, &handle_);
     } else if (lookup_.listing_error() != 0) {
       // The name may be there in another letter case: what failed is the listing.
-      state_.SetPendingIoError(kCurrentDirectory, lookup_.listing_error());
+      state_.SetPendingIoError(Side::Input, kCurrentDirectory, lookup_.listing_error());
       reading_ = false;
       return;
     } else {
@@ -114,19 +114,19 @@ void LineReader::Open(const char* name, Source source) {
     }
   }
   if (error != 0) {
-    state_.SetPendingIoError(name_, error, detail);
+    state_.SetPendingIoError(Side::Input, name_, error, detail);
     reading_ = false;
   }
 }
 
 int64_t LineReader::QueryFileSize() {
   if (!reading_) {
-    state_.SetPendingIoError(name_, EBADF);
+    state_.SetPendingIoError(Side::Input, name_, EBADF);
     return 0;
   }
   int64_t size = 0;
   if (int error = platform_.FileSize(handle_, &size); error != 0) {
-    state_.SetPendingIoError(name_, error);
+    state_.SetPendingIoError(Side::Input, name_, error);
     return 0;
   }
   return size;
@@ -141,7 +141,7 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
   if (platform_.TerminateRequested()) {
     state_.SetInterrupted();
   } else if (int error = platform_.Read(handle_, block_ + keep, block_size_, &count); error != 0) {
-    state_.SetPendingIoError(name_, error);
+    state_.SetPendingIoError(Side::Input, name_, error);
     count = 0;
   }
   fill_ = keep + count;
@@ -232,7 +232,7 @@ void LineReader::CountByteOrderMark(size_t fresh) {
 bool LineReader::Available() {
   if (state_.Halted()) return false;
   if (!reading_) {
-    state_.SetPendingIoError(name_, EBADF);
+    state_.SetPendingIoError(Side::Input, name_, EBADF);
     return false;
   }
   if (position_ == fill_ && !text_ended_) ReadMore(position_, 0);
@@ -315,10 +315,11 @@ void LineReader::ReadLine(LineText& line) {
 
 void LineReader::Close() {
   if (!reading_) {
-    state_.SetPendingIoError(name_, EBADF);
+    state_.SetPendingIoError(Side::Input, name_, EBADF);
     return;
   }
-  if (int error = platform_.Close(handle_); error != 0) state_.SetPendingIoError(name_, error);
+  if (int error = platform_.Close(handle_); error != 0)
+    state_.SetPendingIoError(Side::Input, name_, error);
   reading_ = false;
   handle_ = -1;
   position_ = 0;

@@ -77,16 +77,14 @@ TEST_F(ReportTest, EveryFirstByteTakesItsKindOnBothPaths) {
         diagnostics = {"Unknown line   : " + line};
         break;
     }
-    for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
-      path_ = path;
-      platform_ = MemoryPlatform();
+    OnBothPaths([&] {
       const std::string database = "V\t0001\tv\r\n" + line + "\r\n" + "D\t0001\td\r\n";
       Database(database);
       EXPECT_EQ(Run(), kStatusDone);
       const std::string size(KilobyteText(static_cast<int64_t>(database.size())).View());
       EXPECT_EQ(platform_.output, ExpectedReport(size, diagnostics, counts))
-          << "first byte " << value << (path == CheckPath::kFast ? ", fast" : ", plain");
-    }
+          << "first byte " << value;
+    });
   }
 }
 
@@ -105,17 +103,15 @@ TEST_F(ReportTest, ToolFormsEscapeAlikeOnBothPaths) {
     database += "D\t00" + std::string(1, static_cast<char>(value)) + "1\tx" +
                 std::string(20, static_cast<char>(value)) + "y\r\n";
   }
-  for (const FormKind form : {FormKind::kGcc, FormKind::kJson}) {
+  for (const std::string_view form : {"gcc", "json"}) {
     for (const size_t buffer : {size_t{1}, size_t{100}, kOutputBufferSize}) {
       std::string outputs[2];
-      for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
-        path_ = path;
-        platform_ = MemoryPlatform();
+      OnBothPaths([&] {
         Database(database);
-        EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = form}), kStatusDone);
-        outputs[path == CheckPath::kPlain] = platform_.output;
-      }
-      EXPECT_EQ(outputs[0], outputs[1]) << (form == FormKind::kGcc ? "gcc" : "json");
+        EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = FormNamed(form)}), kStatusDone);
+        outputs[path_ == CheckPath::Plain] = platform_.output;
+      });
+      EXPECT_EQ(outputs[0], outputs[1]) << form;
       // The TAB at the echo's third byte, escaped in both forms.
       EXPECT_NE(outputs[0].find("Qx\\txxx"), std::string::npos);
     }
@@ -179,24 +175,22 @@ TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
   for (int i = 0; i < 40; ++i) database += DosLines({"V\t0001\tsame vendor again", "Q"});
   // With line numbers too: the longest report lines, written whole where the buffer has room.
   for (const RunOptions options : {RunOptions{}, RunOptions{.line_numbers = true}}) {
-    path_ = CheckPath::kPlain;
+    path_ = CheckPath::Plain;
     platform_ = MemoryPlatform();
     Database(database);
     Run({}, options);
     const std::string expected = platform_.output;
-    for (const CheckPath path : {CheckPath::kFast, CheckPath::kPlain}) {
-      path_ = path;
+    OnBothPaths([&] {
       for (size_t block : {1, 2, 3, 127, 128, 129}) {
         for (size_t buffer : {1, 2, 3, 127, 128, 129, 511, 512, 513}) {
           platform_ = MemoryPlatform();
           Database(database);
           EXPECT_EQ(Run({block, buffer}, options), kStatusDone);
-          EXPECT_EQ(platform_.output, expected)
-              << "block " << block << ", buffer " << buffer << ", line numbers "
-              << options.line_numbers << (path == CheckPath::kFast ? ", fast" : ", plain");
+          EXPECT_EQ(platform_.output, expected) << "block " << block << ", buffer " << buffer
+                                                << ", line numbers " << options.line_numbers;
         }
       }
-    }
+    });
   }
 }
 

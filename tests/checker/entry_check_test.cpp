@@ -12,19 +12,14 @@ namespace {
 
 class EntryCheckTest : public ReportTest, public ::testing::WithParamInterface<EntryCase> {};
 
-const CheckPath kPaths[] = {CheckPath::kFast, CheckPath::kPlain};
-
 TEST_P(EntryCheckTest, WritesExactlyTheseDiagnostics) {
   std::string database;
   for (const std::string& line : GetParam().lines) database += line + "\r\n";
-  for (const CheckPath path : kPaths) {
-    path_ = path;
-    platform_ = MemoryPlatform();
+  OnBothPaths([&] {
     Database(database);
     EXPECT_EQ(Run(), kStatusDone);
-    EXPECT_EQ(Diagnostics(), GetParam().diagnostics)
-        << (path == CheckPath::kFast ? "fast" : "plain");
-  }
+    EXPECT_EQ(Diagnostics(), GetParam().diagnostics);
+  });
 }
 
 // With line numbers on, each diagnostic opens with the number of the line that drew it. Which line
@@ -45,13 +40,11 @@ TEST_P(EntryCheckTest, WithLineNumbersEachOpensWithItsLine) {
     }
   }
   ASSERT_EQ(drawn, GetParam().diagnostics.size());
-  for (const CheckPath path : kPaths) {
-    path_ = path;
-    platform_ = MemoryPlatform();
+  OnBothPaths([&] {
     Database(database);
     EXPECT_EQ(Run({}, {.line_numbers = true}), kStatusDone);
-    EXPECT_EQ(Diagnostics(), expected) << (path == CheckPath::kFast ? "fast" : "plain");
-  }
+    EXPECT_EQ(Diagnostics(), expected);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryCheckTest, ::testing::ValuesIn(kEntryCases),

@@ -214,9 +214,9 @@ TEST_P(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrixTest,
-                         ::testing::Values(CheckPath::kFast, CheckPath::kPlain),
+                         ::testing::Values(CheckPath::Fast, CheckPath::Plain),
                          [](const ::testing::TestParamInfo<CheckPath>& info) {
-                           return info.param == CheckPath::kFast ? "Fast" : "Plain";
+                           return info.param == CheckPath::Fast ? "Fast" : "Plain";
                          });
 
 }  // namespace

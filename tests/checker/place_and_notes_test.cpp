@@ -13,7 +13,6 @@ namespace zavtok {
 namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 4, 127, 128, 129, kReadBlockSize};
-const CheckPath kPaths[] = {CheckPath::kFast, CheckPath::kPlain};
 
 std::string Repeat(char byte, size_t count) {
   return std::string(count, byte);
@@ -25,9 +24,7 @@ TEST_F(ReportTest, LineNumbersInAWholeReport) {
   const std::string database = "V\t0002\tv\r\nV\t0001 x\rQ\r\n" + Repeat('x', 300) +
                                "\r\nD\t0001\td\r\nD\t0001\td\r\n\x1AQ\r\n";
   for (const size_t block : kBlockSizes) {
-    for (const CheckPath path : kPaths) {
-      path_ = path;
-      platform_ = MemoryPlatform();
+    OnBothPaths([&] {
       Database(database);
       EXPECT_EQ(Run({block, kOutputBufferSize}, {.line_numbers = true}), kStatusDone);
       EXPECT_EQ(platform_.output, DosLines({"ZAVTOK Version 0.02\xE1",
@@ -57,7 +54,7 @@ TEST_F(ReportTest, LineNumbersInAWholeReport) {
                 "QUARVEL.TXT:4: note: 1 line longer than 255 bytes was cut: line 4\n"
                 "QUARVEL.TXT:7: note: a Ctrl-Z at line 7 ends the text; the 3 bytes after it were "
                 "not checked\n");
-    }
+    });
   }
 }
 
@@ -152,8 +149,7 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
            Repeat('x', 256) + "\r\nB\nC\r\n\x1A\x1A",
        kBomNote + LineFeedNote(2, 1) + LongLineNote(1, 1) + CtrlZNote(3, 1) + kNoEntryNote},
   };
-  for (const CheckPath path : kPaths) {
-    path_ = path;
+  OnBothPaths([&] {
     for (const size_t block : kBlockSizes) {
       for (const Case& c : cases) {
         platform_ = MemoryPlatform();
@@ -162,7 +158,7 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
         EXPECT_EQ(platform_.errors, c.errors) << c.name << ", block " << block;
       }
     }
-  }
+  });
 }
 
 // After a failed read the notes follow the failure's message and cover what was read before it.
@@ -182,8 +178,7 @@ TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
       {67, LineFeedNote(2, 1) + LongLineNote(1, 3)},  // it is, its line end is not
       {78, LineFeedNote(2, 1) + LongLineNote(1, 3)},
   };
-  for (const CheckPath path : kPaths) {
-    path_ = path;
+  OnBothPaths([&] {
     for (const Case& c : cases) {
       platform_ = MemoryPlatform();
       Database(database);
@@ -191,7 +186,7 @@ TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
       EXPECT_EQ(Run({4, kOutputBufferSize}), kStatusIoFailure);
       EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n" + c.notes) << "read " << c.failing;
     }
-  }
+  });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checker/checker.h"
+#include "checker/forms/form_table.h"
 #include "platform/memory_platform.h"
 #include "report_text.h"
 
@@ -21,8 +22,19 @@ class ReportTest : public ::testing::Test {
   void Database(std::string bytes) { platform_.files[kDatabaseName] = std::move(bytes); }
 
   int Run(BufferSizes sizes = {}, RunOptions options = {}) {
-    Checker checker(platform_, sizes, options, path_);
-    return checker.Run();
+    return CheckDatabases(platform_, options, {}, {sizes, path_});
+  }
+
+  // Runs `body` once on each path, each time on a fresh platform, the path named in any failure
+  // it reports.
+  template <typename Body>
+  void OnBothPaths(Body&& body) {
+    for (const CheckPath path : {CheckPath::Fast, CheckPath::Plain}) {
+      SCOPED_TRACE(path == CheckPath::Fast ? "on the fast path" : "on the plain path");
+      path_ = path;
+      platform_ = MemoryPlatform();
+      body();
+    }
   }
 
   // The diagnostic lines of the report: those between the size line's empty line and the empty
@@ -50,7 +62,7 @@ class ReportTest : public ::testing::Test {
 
   MemoryPlatform platform_;
   // The way the run takes: the fast one, unless a test asks for the plain one.
-  CheckPath path_ = CheckPath::kFast;
+  CheckPath path_ = CheckPath::Fast;
 };
 
 }  // namespace zavtok

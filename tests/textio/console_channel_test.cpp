@@ -114,7 +114,7 @@ TEST_F(ConsoleChannelTest, EndRunEmitsTheBufferWhenTheInputFailed) {
   channel.Start();
   channel.Write("kept");
   channel.EndLine();
-  state_.SetPendingIoError("QUARVEL.TXT", EIO);
+  state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
   channel.Write("dropped");
   channel.EndLine();
   EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
@@ -223,7 +223,7 @@ TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
     channel.Start();
     channel.Write("last");
     channel.EndLine();
-    if (input_failed) state_.SetPendingIoError("QUARVEL.TXT", EIO);
+    if (input_failed) state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
     platform_.break_after_write = platform_.writes;  // pressed once the last line was shown
     EXPECT_EQ(channel.EndRun(kStatusDone), kStatusInterrupted);
     EXPECT_EQ(platform_.output, "last\r\n^C\r\n");

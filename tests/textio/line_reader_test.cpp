@@ -206,12 +206,12 @@ TEST_F(LineReaderTest, SizeCountsEveryByteCtrlZAndWhatFollowsIt) {
 TEST_F(LineReaderTest, MissingFileDeliversNoLineAndStaysFailed) {
   LineReader reader(platform_, state_);
   reader.Open("DB");
-  EXPECT_EQ(state_.pending_error(), ENOENT);
-  EXPECT_STREQ(state_.pending_subject(), "DB");
+  EXPECT_EQ(state_.input_failure().error, ENOENT);
+  EXPECT_STREQ(state_.input_failure().subject, "DB");
   EXPECT_EQ(reader.QueryFileSize(), 0);
   EXPECT_TRUE(reader.AtEnd());
   reader.Close();
-  EXPECT_EQ(state_.pending_error(), ENOENT) << "the first failure is the one kept";
+  EXPECT_EQ(state_.input_failure().error, ENOENT) << "the first failure is the one kept";
 }
 
 TEST_F(LineReaderTest, FailedSizeQueryEndsTheInput) {
@@ -223,7 +223,7 @@ TEST_F(LineReaderTest, FailedSizeQueryEndsTheInput) {
   EXPECT_TRUE(reader.AtEnd());
   reader.Close();
   EXPECT_EQ(platform_.open_handles, 0);
-  EXPECT_EQ(state_.pending_error(), EIO);
+  EXPECT_EQ(state_.input_failure().error, EIO);
 }
 
 // A read that fails delivers the line in progress cut where the failure struck, then the end.
@@ -244,7 +244,7 @@ TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
           start = end + 2;
         }
         EXPECT_EQ(delivered, expected) << "block size " << block_size << ", read " << failing;
-        EXPECT_EQ(state_.pending_error(), EIO);
+        EXPECT_EQ(state_.input_failure().error, EIO);
         EXPECT_EQ(platform_.open_handles, 0);
         EXPECT_EQ(platform_.reads, failing + 1) << "nothing is read after the failure";
       }
@@ -309,7 +309,7 @@ TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
     const std::vector<std::string> lines = ReadAll("AAAA\r\nBBBB\r\nCCCC\r\n", 6, path);
     EXPECT_EQ(lines, std::vector<std::string>{"AAAA"});
     EXPECT_TRUE(state_.interrupted());
-    EXPECT_FALSE(state_.HasPendingIoError());
+    EXPECT_FALSE(state_.input_failure().happened());
   }
 }
 
@@ -345,7 +345,7 @@ TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
 TEST_F(LineReaderTest, UseWithoutOpenIsAFailure) {
   LineReader reader(platform_, state_);
   EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(state_.pending_error(), EBADF);
+  EXPECT_EQ(state_.input_failure().error, EBADF);
 }
 
 }  // namespace

@@ -119,10 +119,10 @@ TEST(NameLookupTest, NameMissingAsWrittenIsFoundInAnotherLetterCase) {
     LineReader reader(platform, state);
     reader.Open("QUARVEL.TXT");
     EXPECT_EQ(reader.name(), c.opened);
-    EXPECT_EQ(state.pending_error(), c.error);
+    EXPECT_EQ(state.input_failure().error, c.error);
     if (c.error != 0) {
-      EXPECT_EQ(state.pending_subject(), c.subject);
-      EXPECT_EQ(state.pending_detail(), c.detail);
+      EXPECT_EQ(state.input_failure().subject, c.subject);
+      EXPECT_EQ(state.input_failure().detail, c.detail);
       EXPECT_EQ(platform.open_handles, 0);
       continue;
     }

@@ -1,8 +1,11 @@
-#include "platform/command_line.h"
+#include "command/command_line.h"
 
 #include <getopt.h>
 
 #include <cstring>
+
+#include "checker/forms/form_table.h"
+#include "checker/version.h"
 
 namespace zavtok {
 
@@ -20,16 +23,76 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The names of the forms, as --format takes them.
-struct FormName {
-  std::string_view name;
-  FormKind form;
+// A text made as the program is built, with its room counted: a text that outgrows it does not
+// compile.
+struct BuiltText {
+  char bytes[4096] = {};
+  size_t size = 0;
+
+  constexpr BuiltText& Add(std::string_view text) {
+    for (const char c : text) bytes[size++] = c;
+    return *this;
+  }
+  constexpr std::string_view View() const { return {bytes, size}; }
 };
-constexpr FormName kFormNames[] = {
-    {"report", FormKind::kReport},
-    {"gcc", FormKind::kGcc},
-    {"json", FormKind::kJson},
-};
+
+// The forms' names as a list, "report, gcc or json".
+constexpr BuiltText FormList() {
+  BuiltText list;
+  for (size_t form = 0; form < kFormCount; ++form) {
+    if (form > 0) list.Add(form + 1 == kFormCount ? " or " : ", ");
+    list.Add(kFormNames[form].name);
+  }
+  return list;
+}
+constexpr BuiltText kFormList = FormList();
+
+// The help: the options, a line for each form of the table, and the exit statuses.
+consteval BuiltText MakeHelpText() {
+  BuiltText text;
+  text.Add(
+      "Usage: zavtok [OPTION]... [FILE]...\n"
+      "Check PCI identifier databases and report every line that breaks their format.\n"
+      "With no FILE, check QUARVEL.TXT in the current directory (or the one file whose\n"
+      "name differs from it only in letter case, such as quarvel.txt). A FILE is\n"
+      "checked as named; - is standard input. Several FILEs are checked in turn.\n"
+      "\n"
+      "  -n, --line-numbers  begin each diagnostic line and each note with the file's\n"
+      "                      name and the number of the line: QUARVEL.TXT:812: ...\n"
+      "      --format=FORM   the form of the output, one of:\n");
+  for (const FormName& form : kFormNames) {
+    // The names in a column of their own, as wide as the widest.
+    text.Add("                        ").Add(form.name);
+    for (size_t pad = form.name.size(); pad < 8; ++pad) text.Add(" ");
+    text.Add(form.help).Add("\n");
+  }
+  text.Add(
+      "      --strict        end with status 3 when a database drew any diagnostic or note\n"
+      "  -h, --help          show this help and exit\n"
+      "  -V, --version       show the version and the licence and exit\n"
+      "\n"
+      "Exit status:\n"
+      "  0    every database was checked to its end, whatever faults it holds\n"
+      "  1    a database could not be read or the output could not be written\n"
+      "  2    the command line was not understood\n"
+      "  3    with --strict: a database drew a diagnostic or a note\n"
+      "  255  the run was interrupted (Ctrl-C, SIGTERM or SIGHUP); no message and no\n"
+      "       note follow\n"
+      "\n"
+      "Every line the report can hold is described in the manual: man zavtok\n");
+  return text;
+}
+constexpr BuiltText kHelpText = MakeHelpText();
+
+constexpr BuiltText MakeVersionText() {
+  BuiltText text;
+  text.Add("zavtok ").Add(kVersion).Add("\n");
+  text.Add(
+      "Copyright (c) 2026 the ZAVTOK developers.\n"
+      "MIT licence: free to use, copy, change and share, with no warranty.\n");
+  return text;
+}
+constexpr BuiltText kVersionText = MakeVersionText();
 
 // An argument longer than this is cut in the refusal, so that the line stays one line's worth.
 constexpr size_t kLongestShownArgument = 64;
@@ -48,7 +111,8 @@ void RefuseOption(CommandLine& command, int refused, const char* element) {
   if (refused == 0) {
     Refuse(command, "unknown option", element);
   } else if (refused == kFormatOption) {
-    Refuse(command, "option", "--format", " needs a form: report, gcc or json");
+    Refuse(command, "option", "--format", " needs a form: ");
+    command.refusal.Add(kFormList.View());
   } else if (refused == 'n' || refused == 'h' || refused == 'V' || refused == kStrictOption) {
     // A long option given a value; -n, -h and -V themselves are never refused.
     if (std::strncmp(element, "--", 2) == 0) {
@@ -64,6 +128,14 @@ void RefuseOption(CommandLine& command, int refused, const char* element) {
 
 }  // namespace
 
+std::string_view HelpText() {
+  return kHelpText.View();
+}
+
+std::string_view VersionText() {
+  return kVersionText.View();
+}
+
 CommandLine ParseCommandLine(int argc, char* argv[]) {
   CommandLine command;
   if (argc < 1) return command;
@@ -76,21 +148,19 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
     if (option == -1) break;
     switch (option) {
       case 'n':
-        command.line_numbers = true;
+        command.options.line_numbers = true;
         break;
       case kStrictOption:
-        command.strict = true;
+        command.options.strict = true;
         break;
       case kFormatOption: {
-        const FormName* found = nullptr;
-        for (const FormName& name : kFormNames) {
-          if (name.name == optarg) found = &name;
-        }
-        if (found == nullptr) {
-          Refuse(command, "unknown form", optarg, " for --format: report, gcc or json");
+        const FormId form = FormNamed(optarg);
+        if (form == kFormCount) {
+          Refuse(command, "unknown form", optarg, " for --format: ");
+          command.refusal.Add(kFormList.View());
           return command;
         }
-        command.form = found->form;
+        command.options.form = form;
         break;
       }
       case 'h':
@@ -106,8 +176,7 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   }
   // The options have been moved in front of the operands, unless POSIXLY_CORRECT stopped the
   // scan at the first operand: either way, what is left are the FILEs.
-  command.files = argv + optind;
-  command.file_count = argc - optind;
+  command.files = std::span<char* const>(argv + optind, static_cast<size_t>(argc - optind));
   return command;
 }
 
@@ -118,7 +187,7 @@ int AnswerCommandLine(const CommandLine& command, Platform& platform) {
     case CommandAction::Help:
     case CommandAction::Version: {
       const std::string_view text =
-          command.action == CommandAction::Help ? kHelpText : kVersionText;
+          command.action == CommandAction::Help ? HelpText() : VersionText();
       size_t written = 0;
       if (const int error = platform.WriteOutput(
               reinterpret_cast<const unsigned char*>(text.data()), text.size(), &written);

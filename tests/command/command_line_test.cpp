@@ -1,4 +1,6 @@
-#include "platform/command_line.h"
+#include "command/command_line.h"
+
+#include "checker/forms/form_table.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,7 @@ struct Case {
   std::string refusal = "";
   std::vector<std::string> files = {};
   bool line_numbers = false;
-  FormKind form = FormKind::kReport;
+  std::string_view form = "report";
   bool strict = false;
 };
 
@@ -51,15 +53,14 @@ void ExpectParsed(const Case& c) {
   EXPECT_EQ(command.action, c.action);
   EXPECT_EQ(command.refusal.View(), c.refusal);
   if (command.action != CommandAction::Run) return;
-  EXPECT_EQ(std::vector<std::string>(command.files, command.files + command.file_count), c.files);
-  EXPECT_EQ(command.line_numbers, c.line_numbers);
-  EXPECT_EQ(command.form, c.form);
-  EXPECT_EQ(command.strict, c.strict);
+  EXPECT_EQ(std::vector<std::string>(command.files.begin(), command.files.end()), c.files);
+  EXPECT_EQ(command.options.line_numbers, c.line_numbers);
+  EXPECT_EQ(kFormNames[command.options.form].name, c.form);
+  EXPECT_EQ(command.options.strict, c.strict);
 }
 
 TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
   using enum CommandAction;
-  using enum FormKind;
   const std::string forms = " for --format: report, gcc or json";
   const Case cases[] = {
       {{}, Run},
@@ -76,9 +77,9 @@ TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
       {{"a", "-n", "b"}, Run, "", {"a", "b"}, true},
       // "--" ends the options: what follows is a FILE whatever it looks like.
       {{"--", "-n", "--help"}, Run, "", {"-n", "--help"}},
-      {{"--strict", "--format=gcc", "db.txt"}, Run, "", {"db.txt"}, false, kGcc, true},
-      {{"--format", "json", "-"}, Run, "", {"-"}, false, kJson},
-      {{"--format=report", "--form=json"}, Run, "", {}, false, kJson},
+      {{"--strict", "--format=gcc", "db.txt"}, Run, "", {"db.txt"}, false, "gcc", true},
+      {{"--format", "json", "-"}, Run, "", {"-"}, false, "json"},
+      {{"--format=report", "--form=json"}, Run, "", {}, false, "json"},
       {{"--help"}, Help},
       {{"-h"}, Help},
       {{"--he"}, Help},
@@ -140,11 +141,11 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
     std::string errors;
   };
   const Answer answers[] = {
-      {{"--help"}, 0, std::string(kHelpText), ""},
-      {{"--version"}, 0, std::string(kVersionText), ""},
+      {{"--help"}, 0, std::string(HelpText()), ""},
+      {{"--version"}, 0, std::string(VersionText()), ""},
       {{"-x"}, 2, "", Refusal("unknown option", "-x") + "\nTry 'zavtok --help'.\n"},
-      {{"-h"}, 0, std::string(kHelpText), ""},
-      {{"-V"}, 0, std::string(kVersionText), ""},
+      {{"-h"}, 0, std::string(HelpText()), ""},
+      {{"-V"}, 0, std::string(VersionText()), ""},
   };
   for (const Answer& answer : answers) {
     SCOPED_TRACE(answer.arguments[0]);
@@ -162,7 +163,7 @@ TEST(CommandLineTest, HelpThatCannotBeWrittenIsNamedWithStatusOne) {
     platform.fail_write = 0;
     platform.write_taken = taken;
     EXPECT_EQ(AnswerCommandLine(Parse({"--help"}), platform), 1);
-    EXPECT_EQ(platform.output, kHelpText.substr(0, taken));
+    EXPECT_EQ(platform.output, HelpText().substr(0, taken));
     EXPECT_EQ(platform.errors, "zavtok: standard output: ENOSPC\n");
   }
 }

@@ -1,0 +1,150 @@
+// The seam between the check and what its output looks like: the calls every form of the report
+// answers, and what they are handed. The check produces each diagnostic and note once, as what it
+// is; a form turns them into bytes: the report itself, gcc's lines, JSON Lines. A form lives for
+// the whole run, over all its databases, so that one that writes a single document for the run
+// stands as easily as one that writes each database's lines. The forms themselves are the files
+// beside this one; form_table.h lists them.
+#ifndef ZAVTOK_CHECKER_FORMS_FORM_H_
+#define ZAVTOK_CHECKER_FORMS_FORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "checker/entry_kind.h"
+#include "checker/hex_field.h"
+#include "checker/notes.h"
+#include "platform/platform.h"
+#include "textio/console_channel.h"
+#include "textio/run_state.h"
+
+namespace zavtok {
+
+// Which form the output takes: an index into form_table.h's table.
+using FormId = size_t;
+
+// What the command line asks of the run and its output.
+struct RunOptions {
+  // Each diagnostic line opens with "<database>:<line>: ", the place of the line that drew it.
+  bool line_numbers = false;
+  FormId form = 0;
+  // A database that reached its end with any diagnostic or note ends the run with kStatusFindings.
+  bool strict = false;
+};
+
+// How many lines of each kind a database has shown so far, Unknown lines included (no line of the
+// report shows their count).
+struct RunCounters {
+  int64_t of[kEntryKindCount] = {};
+
+  int64_t& operator[](EntryKind kind) { return of[static_cast<size_t>(kind)]; }
+  int64_t operator[](EntryKind kind) const { return of[static_cast<size_t>(kind)]; }
+  // The entries of every kind: what the report's "Found and checked" line counts.
+  int64_t Entries() const {
+    return of[size_t(EntryKind::Vendor)] + of[size_t(EntryKind::Device)] +
+           of[size_t(EntryKind::Oem)] + of[size_t(EntryKind::Subsys)] + of[size_t(EntryKind::Rev)] +
+           of[size_t(EntryKind::XCode)];
+  }
+};
+
+// What one diagnostic says of its line.
+enum class Finding : uint8_t { Layout, OutOfOrder, Duplicate, Unknown };
+
+// One diagnostic, as what it is rather than as text.
+struct Diagnostic {
+  // The number of the database line that drew it, counting from 1.
+  int64_t line;
+  Finding what;
+  // The kind of that line; Unknown for a line of no known kind.
+  EntryKind kind;
+  // Layout and Unknown: the line as delivered, of which the echo is the first kEchoLength bytes.
+  // OutOfOrder and Duplicate: the ID field exactly as the line holds it.
+  std::string_view text;
+  // OutOfOrder and Duplicate: the last ID of every level by Level, as its key (-1 for none), as
+  // they stood before the line changed any; the form shows those above the kind's own.
+  const IdKey* levels;
+};
+
+// The run as it begins.
+struct RunStart {
+  // The FILE operands as the command line named them; none for the database of the current
+  // directory.
+  std::span<char* const> files;
+};
+
+// A database once it is open, or once its open failed.
+struct DatabaseStart {
+  // Its name as the output shows it: the FILE as named, the entry the lookup found, or the name of
+  // standard input. Valid until the next database begins.
+  const char* name;
+  // The name was given on the command line: the size line shows it in place of QUARVEL.TXT.
+  bool named;
+  // Its size in bytes, 0 when unknown.
+  int64_t size;
+};
+
+// A database as it ends.
+struct DatabaseEnd {
+  const RunCounters& counters;
+  // The notes it drew, in the order they are written; none when the run was interrupted.
+  std::span<const Note> notes;
+  // The diagnostics it drew.
+  int64_t diagnostics;
+  // It was read to its end: no failure and no interrupt cut it short.
+  bool reached_end;
+  // Why it could not be opened or read to its end; none that happened when it was.
+  const Failure& failure;
+};
+
+class Form {
+ public:
+  // Writes the output through `channel`, and what goes to standard error through `platform`, as
+  // `options` ask; all three must outlive the form.
+  Form(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
+      : channel_(channel), platform_(platform), options_(options) {}
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  virtual ~Form() = default;
+
+  // Whether the form draws on the terminal the run owns, which is then cleared once as it begins.
+  virtual bool DrawsOnScreen() const { return false; }
+
+  // The run begins, before its first database.
+  virtual void BeginRun(const RunStart&) {}
+  // A database begins, before it is opened.
+  virtual void BeginDatabase() {}
+  // The database has been opened, or failed to open. Before its first diagnostic.
+  virtual void Opened(const DatabaseStart& database) = 0;
+
+  // The plain writer of a diagnostic: the clearest statement of its bytes. The fast writer of the
+  // same bytes is each form's own Store(const Diagnostic&), which is no virtual call: the fast
+  // walk is built for each form's type (form_table.h). Both count the diagnostic.
+  void Write(const Diagnostic& diagnostic) {
+    ++diagnostics_;
+    WriteDiagnostic(diagnostic);
+  }
+
+  // The database ends: the form's closing lines on standard output. The channel then emits them
+  // and names the database's failure, and AfterOutput follows.
+  virtual void EndDatabase(const DatabaseEnd& database) = 0;
+  // What the form writes on standard error once the database's output has gone.
+  virtual void AfterOutput(const DatabaseEnd&) {}
+  // The run ends, after its last database; the channel has yet to emit what this writes.
+  virtual void EndRun() {}
+
+  // The diagnostics written so far in the run.
+  int64_t diagnostics() const { return diagnostics_; }
+
+ protected:
+  virtual void WriteDiagnostic(const Diagnostic& diagnostic) = 0;
+
+  ConsoleChannel& channel_;
+  Platform& platform_;
+  const RunOptions options_;
+  int64_t diagnostics_ = 0;
+};
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_CHECKER_FORMS_FORM_H_

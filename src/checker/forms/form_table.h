@@ -1,0 +1,76 @@
+// The table of the report's forms: one row per form, its name for --format, its line of --help and
+// its type. --format's parsing, the help text, the refusal and the run's choice of form and of
+// fast walk are all made from it. A new form is one file beside this one and one row here.
+#ifndef ZAVTOK_CHECKER_FORMS_FORM_TABLE_H_
+#define ZAVTOK_CHECKER_FORMS_FORM_TABLE_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "checker/forms/form.h"
+#include "checker/forms/gcc_form.h"
+#include "checker/forms/json_form.h"
+#include "checker/forms/report_form.h"
+
+namespace zavtok {
+
+// One form: its name as --format takes it, its line of --help, and its type.
+template <typename FormType>
+struct FormRow {
+  using Type = FormType;
+  std::string_view name;
+  std::string_view help;
+};
+
+// The first row is the default form.
+inline constexpr std::tuple kFormRows = {
+    FormRow<ReportForm>{"report", "the report itself (the default)"},
+    FormRow<GccForm>{"gcc", "one line per finding: FILE:LINE: MESSAGE"},
+    FormRow<JsonForm>{"json", "JSON Lines, an object per finding and per file"},
+};
+
+inline constexpr size_t kFormCount = std::tuple_size_v<decltype(kFormRows)>;
+
+// A form's name and help line, for a form known only as the run goes.
+struct FormName {
+  std::string_view name;
+  std::string_view help;
+};
+
+inline constexpr std::array<FormName, kFormCount> kFormNames =
+    []<size_t... kIndex>(std::index_sequence<kIndex...>) {
+  return std::array<FormName, kFormCount>{
+      FormName{std::get<kIndex>(kFormRows).name, std::get<kIndex>(kFormRows).help}...};
+}
+(std::make_index_sequence<kFormCount>());
+
+// The form named `name`, or kFormCount when none is.
+constexpr FormId FormNamed(std::string_view name) {
+  for (FormId form = 0; form < kFormCount; ++form) {
+    if (kFormNames[form].name == name) return form;
+  }
+  return kFormCount;
+}
+
+// Answers visit.template operator()<Type>() for the type of form `form`, which must be below
+// kFormCount; every row's call is built, so that each form's code is made for its own type.
+template <typename Visit>
+decltype(auto) WithFormType(FormId form, Visit&& visit) {
+  using Answer = decltype(visit.template operator()<ReportForm>());
+  return [&]<size_t... kIndex>(std::index_sequence<kIndex...>)->Answer {
+    using Call = Answer (*)(Visit&);
+    static constexpr Call kCalls[] = {[](Visit& v) -> Answer {
+      return v
+          .template operator()<typename std::tuple_element_t<kIndex, decltype(kFormRows)>::Type>();
+    }...};
+    return kCalls[form](visit);
+  }
+  (std::make_index_sequence<kFormCount>());
+}
+
+}  // namespace zavtok
+
+#endif  // ZAVTOK_CHECKER_FORMS_FORM_TABLE_H_
