@@ -25,6 +25,13 @@ class ReportTest : public ::testing::Test {
     return CheckDatabases(platform_, options, {}, {sizes, path_});
   }
 
+  // A run over the FILEs `names`, as the command line names them.
+  int RunFiles(std::vector<std::string> names, RunOptions options = {}, BufferSizes sizes = {}) {
+    std::vector<char*> files;
+    for (std::string& name : names) files.push_back(name.data());
+    return CheckDatabases(platform_, options, files, {sizes, path_});
+  }
+
   // Runs `body` once on each path, each time on a fresh platform, the path named in any failure
   // it reports.
   template <typename Body>

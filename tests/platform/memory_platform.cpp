@@ -10,6 +10,7 @@ constexpr int kHandle = 3;
 }
 
 int MemoryPlatform::OpenForReading(const char* name, int* handle) {
+  ++opens;
   if (open_error != 0) return open_error;
   if (const auto other = other_entries.find(name); other != other_entries.end()) {
     return other->second;
@@ -31,6 +32,7 @@ int MemoryPlatform::CurrentDirectoryName(char* out, size_t capacity) {
 }
 
 int MemoryPlatform::OpenStandardInput(int* handle) {
+  ++opens;
   if (open_error != 0) return open_error;
   open_file_ = &standard_input;
   position_ = 0;

@@ -52,6 +52,7 @@ class MemoryPlatform final : public Platform {
   int reads = 0;
   int writes = 0;
   int open_handles = 0;
+  int opens = 0;  // opens asked for, of files and of standard input, whether they failed or not
   int clears = 0;
   int discards = 0;
   bool hooks_installed = false;

@@ -14,6 +14,13 @@
 
 namespace zavtok {
 
+// The longest line: the name, its number, the message or a note's whole text, escaped.
+consteval size_t LongestGccLine() {
+  return kLongestShownName + 1 + kNumberRoom + std::string_view(": note: ").size() +
+         std::max(LongestMessage(EscapedRoom), EscapedRoom(MessageLine::kCapacity)) + 1;
+}
+static_assert(LongestGccLine() <= kToolLineRoom, "every line of the form fits a tool line");
+
 class GccForm final : public Form {
  public:
   GccForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
@@ -51,11 +58,7 @@ class GccForm final : public Form {
   }
 
  private:
-  // A line: the name, its number, the message or a note's whole text, escaped.
-  static constexpr size_t kLongestLine =
-      kLongestShownName + 1 + kNumberRoom + std::string_view(": note: ").size() +
-      std::max(LongestMessage(EscapedRoom), EscapedRoom(MessageLine::kCapacity)) + 1;
-  using Line = ToolLine<kLongestLine>;
+  using Line = ToolLine;
 
   void WriteDiagnostic(const Diagnostic& diagnostic) override {
     Line line;

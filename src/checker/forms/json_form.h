@@ -14,6 +14,17 @@
 
 namespace zavtok {
 
+// The longest line: a diagnostic's object, whose pieces are the keys and names of at most 160
+// bytes, the name, the line's number, the field and the echo escaped, the levels, and the
+// message with the database's bytes in it escaped; or a note's, with the note's whole text.
+consteval size_t LongestJsonLine() {
+  return JsonNameRoom(kLongestShownName) + kNumberRoom +
+         std::max(160 + 2 * EscapedRoom(kEchoLength) + 2 * EscapedRoom(8) + kLevelCount * 20 +
+                      LongestMessage(EscapedRoom),
+                  64 + EscapedRoom(MessageLine::kCapacity) + kNumberRoom);
+}
+static_assert(LongestJsonLine() <= kToolLineRoom, "every line of the form fits a tool line");
+
 class JsonForm final : public Form {
  public:
   JsonForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
@@ -75,15 +86,7 @@ class JsonForm final : public Form {
                                               EntryKind::Oem,    EntryKind::Subsys,
                                               EntryKind::Rev,    EntryKind::XCode};
 
-  // The longest line: a diagnostic's object, whose pieces are the keys and names of at most 160
-  // bytes, the name, the line's number, the field and the echo escaped, the levels, and the
-  // message with the database's bytes in it escaped; or a note's, with the note's whole text.
-  static constexpr size_t kLongestLine =
-      JsonNameRoom(kLongestShownName) + kNumberRoom +
-      std::max(160 + 2 * EscapedRoom(kEchoLength) + 2 * EscapedRoom(8) + kLevelCount * 20 +
-                   LongestMessage(EscapedRoom),
-               64 + EscapedRoom(MessageLine::kCapacity) + kNumberRoom);
-  using Line = ToolLine<kLongestLine>;
+  using Line = ToolLine;
 
   std::string_view JsonNameView() const { return {json_name_, json_name_length_}; }
 

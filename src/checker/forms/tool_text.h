@@ -92,11 +92,14 @@ inline unsigned char* StoreEscapedBytewise(unsigned char* out, std::string_view 
 // The most bytes a number of a tool line takes, its whole store counted.
 inline constexpr size_t kNumberRoom = sizeof(NumberText::bytes);
 
+// The room of a tool line. Each form holds with a static_assert that its longest line fits it:
+// the sum of what each piece may store at most (its size, kNumberRoom for a number, EscapedRoom
+// for an escaped text), counted piece by piece in a consteval function beside the code that
+// composes the line.
+inline constexpr size_t kToolLineRoom = 16 * 1024;
+
 // One line of a form made for tools, composed whole before it is written, with unchecked stores
-// into a room of kRoom bytes. Each form holds with a static_assert that its longest line fits: the
-// sum of what each piece may store at most (its size, kNumberRoom for a number, EscapedRoom for an
-// escaped text), counted piece by piece beside the code that composes the line.
-template <size_t kRoom>
+// into a room of kToolLineRoom bytes.
 class ToolLine {
  public:
   ToolLine& Add(std::string_view text) {
@@ -125,7 +128,7 @@ class ToolLine {
   std::string_view View() const { return {bytes_, static_cast<size_t>(end_ - bytes_)}; }
 
  private:
-  char bytes_[kRoom];
+  char bytes_[kToolLineRoom];
   char* end_ = bytes_;
 };
 
