@@ -63,7 +63,9 @@ TEST_F(ReportTest, FailedOutputEndsTheRun) {
         EXPECT_EQ(platform_.errors, "zavtok: standard output: ENOSPC\n");
         EXPECT_EQ(platform_.open_handles, 0);
         // The first write is made while the first database is checked: no other is opened.
-        if (failing == 0) EXPECT_EQ(platform_.opens, 1);
+        if (failing == 0) {
+          EXPECT_EQ(platform_.opens, 1);
+        }
       });
     }
   }
