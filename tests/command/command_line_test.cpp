@@ -168,5 +168,15 @@ TEST(CommandLineTest, HelpThatCannotBeWrittenIsNamedWithStatusOne) {
   }
 }
 
+// A caller may pass no argv[0] at all (execve with an empty argv): the run of the database of the
+// current directory, with no FILE.
+TEST(CommandLineTest, NoArgumentsAtAllIsTheRunWithoutFiles) {
+  char* argv[] = {nullptr};
+  const CommandLine command = ParseCommandLine(0, argv);
+  EXPECT_EQ(command.action, CommandAction::Run);
+  EXPECT_TRUE(command.files.empty());
+  EXPECT_EQ(command.files.size(), 0u);
+}
+
 }  // namespace
 }  // namespace zavtok

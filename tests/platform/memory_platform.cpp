@@ -106,8 +106,15 @@ void MemoryPlatform::WriteErrorLine(std::string_view text) {
 }
 
 bool MemoryPlatform::TakeBreakPending() {
-  if (break_after_write < 0 || break_taken_ || writes < break_after_write) return false;
-  break_taken_ = true;
+  if (break_after_write < 0 || writes < break_after_write) return false;
+  if (!break_taken_) {
+    break_taken_ = true;
+    return true;
+  }
+  if (break_again_after_write < 0 || second_break_taken_ || writes < break_again_after_write) {
+    return false;
+  }
+  second_break_taken_ = true;
   return true;
 }
 

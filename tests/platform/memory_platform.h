@@ -36,10 +36,12 @@ class MemoryPlatform final : public Platform {
   int fail_write = -1;           // this write takes write_taken bytes, then fails with write_error
   int write_error = ENOSPC;
   size_t write_taken = 0;
-  int terminate_after_read = -1;   // terminate is requested once this many reads are done
-  int terminate_after_write = -1;  // likewise after this many writes
-  int break_after_write = -1;      // the interrupt key is pressed once this many writes are done;
-                                   // with the handles apart it ends the run as terminate does
+  int terminate_after_read = -1;     // terminate is requested once this many reads are done
+  int terminate_after_write = -1;    // likewise after this many writes
+  int break_after_write = -1;        // the interrupt key is pressed once this many writes are done;
+                                     // with the handles apart it ends the run as terminate does
+  int break_again_after_write = -1;  // the key is pressed a second time once this many writes
+                                     // are done, after the first press was taken
   bool break_shown_by_terminal = false;  // the terminal echoed the key as ^C itself
 
   // How standard input and output look.
@@ -83,6 +85,7 @@ class MemoryPlatform final : public Platform {
   const std::string* open_file_ = nullptr;
   size_t position_ = 0;
   bool break_taken_ = false;
+  bool second_break_taken_ = false;
   char error_text_[32] = "";
 };
 

@@ -269,5 +269,74 @@ TEST_F(ConsoleChannelTest, BufferThatCannotBeHadFailsTheRunWithoutAbort) {
 #endif
 }
 
+// The key is taken once: pressed again before the run's last emission, it shows no second ^C.
+TEST_F(ConsoleChannelTest, SecondInterruptKeyShowsNothingMore) {
+  platform_.handles_differ = false;
+  platform_.break_after_write = 0;
+  platform_.break_again_after_write = 1;
+  EXPECT_EQ(Report({"one", "\n", "two", "\n"}, 64), kStatusInterrupted);
+  EXPECT_EQ(platform_.output, "one\r\n^C\r\n");
+  EXPECT_EQ(platform_.discards, 1);
+}
+
+// A line begun with exactly the line room left in the buffer is stored in the buffer itself; one
+// begun with a byte less goes through the room beside it. Either way the bytes come out whole.
+TEST_F(ConsoleChannelTest, LineBegunAtTheEdgeOfTheRoomComesOutWhole) {
+  const size_t buffer = 3 * kLineRoom;
+  for (const size_t before : {buffer - kLineRoom - 1, buffer - kLineRoom, buffer - kLineRoom + 1}) {
+    platform_ = MemoryPlatform();
+    state_ = RunState();
+    ConsoleChannel channel(platform_, state_, buffer);
+    channel.Start();
+    const std::string head(before, 'h');
+    channel.Write(head);
+    std::string line(kLineRoom - 2, 'x');
+    line += "\r\n";
+    unsigned char* out = channel.BeginLine();
+    std::memcpy(out, line.data(), line.size());
+    channel.EndLineAt(out + line.size());
+    channel.Write("tail");
+    EXPECT_EQ(channel.EndRun(kStatusDone), kStatusDone);
+    EXPECT_EQ(platform_.output, head + line + "tail") << before << " bytes before the line";
+  }
+}
+
+// After the output failed, the json form's closing line is not written after the hole; after a
+// failed read it is, and a signal that cuts its write short ends the run as an interrupt.
+TEST_F(ConsoleChannelTest, ClosingLineFollowsOnlyAWorkingOutput) {
+  struct Case {
+    Side failed;
+    int write_error;
+    std::string output;
+    int status;
+  };
+  const Case cases[] = {
+      {Side::Output, ENOSPC, "kept\n", kStatusIoFailure},
+      {Side::Input, 0, "kept\nclosing\n", kStatusIoFailure},
+      {Side::Input, EINTR, "kept\n", kStatusInterrupted},
+  };
+  for (const Case& c : cases) {
+    platform_ = MemoryPlatform();
+    state_ = RunState();
+    ConsoleChannel channel(platform_, state_);
+    channel.Start();
+    channel.Write("kept\n");
+    if (c.failed == Side::Output) {
+      platform_.fail_write = 0;
+      platform_.write_taken = 5;
+      channel.EndDatabase();
+    } else {
+      state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
+      if (c.write_error != 0) {
+        platform_.fail_write = 1;
+        platform_.write_error = c.write_error;
+      }
+    }
+    channel.WriteClosingLine("closing\n");
+    EXPECT_EQ(channel.EndRun(kStatusDone), c.status) << c.write_error;
+    EXPECT_EQ(platform_.output, c.output) << c.write_error;
+  }
+}
+
 }  // namespace
 }  // namespace zavtok
