@@ -48,7 +48,6 @@ TEST(FormsTest, EveryJsonLineOfTheSampleParsesInPython) {
   run.arguments = {"--format=json"};
   run.output = Path(scratch / "sample.json");
   const Outcome zavtok = RunProgram(ZAVTOK_BINARY, run);
-  if (zavtok.status == 2) GTEST_SKIP() << "the program refuses --format: " << zavtok.errors;
   ASSERT_EQ(zavtok.status, 0) << zavtok.errors;
   EXPECT_EQ(zavtok.errors, "");
 

@@ -84,8 +84,8 @@ TEST_F(ZavtokTest, ReportInAFileIsExact) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// A file name asked for in another letter case is no file argument: the report is not written.
-// A FILE is opened as named: the letter-case lookup is for the database of the directory alone.
+// A FILE is opened as named: the letter-case lookup is for the database of the directory alone, so
+// a FILE named in another letter case is not found, and its report is the banner alone.
 TEST_F(ZavtokTest, FileIsOpenedAsNamedWithoutTheLookup) {
   directory_.Write("QUARVEL.TXT", kDatabase);
   Launch launch;
