@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checker/checker.h"
@@ -111,10 +112,10 @@ double Median(std::vector<double> values) {
 
 // One thing timed: a run of the checker or a kernel over the whole database.
 struct Timed {
-  Timed(const char* title, CheckPath path, WindowsScan scan = nullptr)
-      : title(title), path(path), scan(scan) {}
+  Timed(std::string title, CheckPath path, WindowsScan scan = nullptr)
+      : title(std::move(title)), path(path), scan(scan) {}
 
-  const char* title;
+  std::string title;
   CheckPath path;
   WindowsScan scan;  // a kernel, or nullptr for a run
   std::vector<double> seconds;
@@ -185,11 +186,15 @@ int main(int argc, char** argv) {
   std::vector<Timed> timed;
   timed.push_back({"run, the fast path", CheckPath::Fast});
   timed.push_back({"run, the plain path", CheckPath::Plain});
-#if defined(ZAVTOK_HAS_AVX2_SCAN)
-  if (ProcessorHasAvx2()) timed.push_back({"scan, AVX2 kernel", CheckPath::Fast, ScanWindowsAvx2});
-#endif
-  timed.push_back({"scan, kernel without AVX2", CheckPath::Fast, ScanWindowsWithoutAvx2});
-  timed.push_back({"scan, bytewise", CheckPath::Fast, ScanWindowsBytewise});
+  // Each kernel this processor runs, by its name; those it does not are said so.
+  for (const ScanKernel& kernel : ScanKernels()) {
+    if (const char* why = kernel.why_not_here()) {
+      std::printf("the %s kernel is not timed: %s\n", kernel.name, why);
+    } else {
+      timed.push_back(
+          {std::string("scan, the ") + kernel.name + " kernel", CheckPath::Fast, kernel.scan});
+    }
+  }
   timed.push_back({"scan the run takes", CheckPath::Fast, ScanWindows});
 
   MemoryDatabase database(bytes);
@@ -208,11 +213,11 @@ int main(int argc, char** argv) {
   std::printf("database: %s, %zu bytes, report %zu bytes; %d rounds, medians\n", argv[1],
               bytes.size(), timed[0].report.size(), rounds);
   const double fast = Median(timed[0].seconds);
-  const Timed& bytewise_scan = timed[timed.size() - 2];
+  const Timed& bytewise_scan = timed[2];  // the first kernel of the list, the rule
   const double bytewise = Median(bytewise_scan.seconds);
   for (const Timed& t : timed) {
     const double median = Median(t.seconds);
-    std::printf("%-28s %9.4f s %8.1f MB/s", t.title, median,
+    std::printf("%-28s %9.4f s %8.1f MB/s", t.title.c_str(), median,
                 static_cast<double>(bytes.size()) / median * 1e-6);
     if (t.scan == nullptr) {
       std::printf("   %5.2fx the fast path\n", median / fast);
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
       std::printf("   %5.2fx the bytewise scan, %4.1f%% of the fast path\n", median / bytewise,
                   100 * median / fast);
       if (t.noticed != bytewise_scan.noticed) {
-        std::fprintf(stderr, "zavtok_paths: %s and the bytewise scan disagree\n", t.title);
+        std::fprintf(stderr, "zavtok_paths: %s and the bytewise scan disagree\n", t.title.c_str());
         return 1;
       }
     }

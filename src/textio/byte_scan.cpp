@@ -1,5 +1,8 @@
 #include "textio/byte_scan.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -137,14 +140,78 @@ WindowsScan ChooseWindowsScan(bool processor_has_avx2) {
   return ScanWindowsWithoutAvx2;
 }
 
-WindowsScan RunWindowsScan() {
-#if defined(ZAVTOK_HAS_AVX2_SCAN)
-  // Asked once per process; the answer does not change.
-  static const WindowsScan scan = ChooseWindowsScan(ProcessorHasAvx2());
-  return scan;
+namespace {
+
+// Why each kernel does not run here, or nullptr where it does.
+const char* BytewiseWhyNotHere() {
+  return nullptr;
+}
+
+#if defined(__SSE2__)
+constexpr WindowsScan kSse2Scan = ScanWindowsWithoutAvx2;
+const char* Sse2WhyNotHere() {
+  return nullptr;
+}
 #else
-  return ChooseWindowsScan(false);
+constexpr WindowsScan kSse2Scan = nullptr;
+const char* Sse2WhyNotHere() {
+  return "this build has no SSE2";
+}
 #endif
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+constexpr WindowsScan kAvx2Scan = ScanWindowsAvx2LookingBack;
+const char* Avx2WhyNotHere() {
+  return ProcessorHasAvx2() ? nullptr : "this processor has no AVX2";
+}
+#else
+constexpr WindowsScan kAvx2Scan = nullptr;
+const char* Avx2WhyNotHere() {
+  return "this build has no AVX2 kernel";
+}
+#endif
+
+// A kernel added here is forced by its name at once; its fuzz run is one more name in
+// fuzz/CMakeLists.txt.
+constexpr ScanKernel kScanKernels[] = {
+    {"bytewise", ScanWindowsBytewise, BytewiseWhyNotHere},
+    {"sse2", kSse2Scan, Sse2WhyNotHere},
+    {"avx2", kAvx2Scan, Avx2WhyNotHere},
+};
+
+}  // namespace
+
+std::span<const ScanKernel> ScanKernels() {
+  return kScanKernels;
+}
+
+const ScanKernel* FindScanKernel(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const ScanKernel& kernel : kScanKernels) {
+    if (std::strcmp(kernel.name, name) == 0) return &kernel;
+  }
+  return nullptr;
+}
+
+WindowsScan ForcedWindowsScan(const char* name) {
+  const ScanKernel* kernel = FindScanKernel(name);
+  return kernel != nullptr && kernel->RunsHere() ? kernel->scan : nullptr;
+}
+
+WindowsScan RunWindowsScan() {
+  // Asked once per process; the answer does not change. The variable is a knob for the tests and
+  // the fuzzer, read here rather than through the platform since it is the kernels' alone and
+  // reading it calls no system.
+  static const WindowsScan scan = [] {
+    const WindowsScan forced = ForcedWindowsScan(std::getenv("ZAVTOK_SCAN_KERNEL"));
+    if (forced != nullptr) return forced;
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+    return ChooseWindowsScan(ProcessorHasAvx2());
+#else
+    return ChooseWindowsScan(false);
+#endif
+  }();
+  return scan;
 }
 
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -158,7 +159,9 @@ WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bi
 // The kernel for a processor that has AVX2 or not: the fastest one it can run.
 WindowsScan ChooseWindowsScan(bool processor_has_avx2);
 
-// The kernel ScanWindows takes: ChooseWindowsScan's answer for this processor, asked once.
+// The kernel ScanWindows takes, chosen once per process: the one the environment variable
+// ZAVTOK_SCAN_KERNEL names where this processor runs it (ForcedWindowsScan), else
+// ChooseWindowsScan's answer for this processor.
 WindowsScan RunWindowsScan();
 
 // The kernel without AVX2: through ScanWindow, with SSE2 where the build has it.
@@ -167,18 +170,45 @@ WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint
 // The rule, one window after another through ScanWindowBytewise.
 WindowsSeen ScanWindowsBytewise(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
+// One window scan kernel by its name, so that the tests, the fuzzer and the benchmark can call
+// each one and make the run take it.
+struct ScanKernel {
+  // Its name, as ZAVTOK_SCAN_KERNEL gives it: "bytewise", "sse2" or "avx2".
+  const char* name;
+  // The kernel; nullptr where the build has none of this kind.
+  WindowsScan scan;
+  // Why this processor does not run it ("this processor has no AVX2"), or nullptr where it does.
+  const char* (*why_not_here)();
+
+  bool RunsHere() const { return why_not_here() == nullptr; }
+};
+
+// Every window scan kernel, the rule first, then each faster one; those the build or the processor
+// lack are listed too, so that what calls them by name can say why it passes them over.
+std::span<const ScanKernel> ScanKernels();
+
+// The kernel listed under `name`, or nullptr where none is.
+const ScanKernel* FindScanKernel(const char* name);
+
+// The kernel listed under `name` where this processor runs it; nullptr for no name, a name of no
+// kernel, or one this processor does not run. A run takes its own kernel then: every kernel gives
+// the same answers, so a stray or mistyped variable costs no more than the speed it meant to
+// change, and what forces a kernel checks that it runs (the tests, the fuzz runs).
+WindowsScan ForcedWindowsScan(const char* name);
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // The build has an AVX2 kernel, whatever processor it runs on.
 #define ZAVTOK_HAS_AVX2_SCAN 1
 
-// The kernel with AVX2. Call only where ProcessorHasAvx2 answers true.
+// The first window of the AVX2 kernel, or as many windows as asked, each on its own; a helper of
+// ScanWindowsAvx2LookingBack. Call only where ProcessorHasAvx2 answers true.
 WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
 // Whether the processor (and the system, which saves its registers) runs AVX2 code.
 bool ProcessorHasAvx2();
 
-// The AVX2 kernel ScanWindows runs where the processor has AVX2, by name for its tests; call it
-// only on such a processor.
+// The AVX2 kernel ScanWindows runs where the processor has AVX2, listed as "avx2"; call it only
+// on such a processor.
 WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data, size_t count, uint64_t* cr_bits);
 #endif
 

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "textio/windows_scan_check.h"
 
 namespace zavtok {
 namespace {
@@ -55,8 +59,6 @@ TEST(ByteScanTest, FieldScanStopsAtItsSixteenthByte) {
   }
 }
 
-// The kernel follows what the processor answers: AVX2 code only where it runs, and the run takes
-// the kernel chosen for this processor.
 // The escape scan finds what the tool forms escape, for every byte value at every position and
 // both forms' specials, as the bytewise rule does; and the rule itself on its edges.
 TEST(ByteScanTest, EscapeScanFindsEveryByteToEscapeAtEveryPosition) {
@@ -78,15 +80,86 @@ TEST(ByteScanTest, EscapeScanFindsEveryByteToEscapeAtEveryPosition) {
   }
 }
 
+// The kernels by name: the rule first, each name found, and the kernel the run dispatches to on
+// each kind of processor the one listed under its name, so that the tests of "avx2" and "sse2"
+// below hold what the run takes.
+TEST(ByteScanTest, KernelsAreListedByTheirNames) {
+  std::vector<std::string> names;
+  for (const ScanKernel& kernel : ScanKernels()) {
+    names.push_back(kernel.name);
+    EXPECT_EQ(FindScanKernel(kernel.name), &kernel);
+    if (kernel.scan == nullptr) {
+      EXPECT_FALSE(kernel.RunsHere()) << kernel.name;
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"bytewise", "sse2", "avx2"}));
+  EXPECT_EQ(FindScanKernel("bytewise")->scan, &ScanWindowsBytewise);
+#if defined(__SSE2__)
+  EXPECT_EQ(FindScanKernel("sse2")->scan, ChooseWindowsScan(false));
+#endif
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  EXPECT_EQ(FindScanKernel("avx2")->scan, ChooseWindowsScan(true));
+  EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), ProcessorHasAvx2());
+#endif
+}
+
+// The kernel follows what the processor answers: AVX2 code only where it runs.
 TEST(ByteScanTest, KernelChosenFollowsTheProcessor) {
   EXPECT_EQ(ChooseWindowsScan(false), &ScanWindowsWithoutAvx2);
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsAvx2LookingBack);
-  EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
 #else
   EXPECT_EQ(ChooseWindowsScan(true), &ScanWindowsWithoutAvx2);
-  EXPECT_EQ(RunWindowsScan(), &ScanWindowsWithoutAvx2);
 #endif
+}
+
+// A name forces its kernel only where this processor runs it; any other value forces nothing.
+TEST(ByteScanTest, OnlyTheNameOfAKernelThisProcessorRunsForcesIt) {
+  struct Row {
+    const char* value;
+    const char* kernel;  // the kernel forced, or nullptr for none
+  };
+  const Row rows[] = {
+      {nullptr, nullptr}, {"", nullptr},       {"bytewise", "bytewise"}, {"sse2", "sse2"},
+      {"avx2", "avx2"},   {"AVX2", nullptr},   {"avx2 ", nullptr},       {" sse2", nullptr},
+      {"avx", nullptr},   {"avx512", nullptr}, {"bytewise,", nullptr},   {"none", nullptr},
+  };
+  for (const Row& row : rows) {
+    const char* shown = row.value == nullptr ? "(unset)" : row.value;
+    const ScanKernel* kernel = FindScanKernel(row.kernel);
+    EXPECT_EQ(FindScanKernel(row.value), kernel) << shown;
+    const WindowsScan expected = kernel != nullptr && kernel->RunsHere() ? kernel->scan : nullptr;
+    EXPECT_EQ(ForcedWindowsScan(row.value), expected) << shown;
+  }
+}
+
+// Which kernel the run takes, checked in the process that runs: the one ZAVTOK_SCAN_KERNEL names,
+// or the processor's own where it names none. A value that names no kernel, or one this
+// processor does not run, fails here, so that a suite run to hold a kernel never passes on
+// another one.
+TEST(ByteScanTest, TheRunTakesTheKernelTheEnvironmentForces) {
+  const char* forced = std::getenv("ZAVTOK_SCAN_KERNEL");
+  const ScanKernel* running = nullptr;
+  for (const ScanKernel& kernel : ScanKernels()) {
+    if (kernel.scan == RunWindowsScan()) running = &kernel;
+  }
+  ASSERT_NE(running, nullptr) << "the run's kernel is not in the list";
+  std::printf("the run scans with the %s kernel\n", running->name);
+  if (forced == nullptr || *forced == '\0') {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+    EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
+#else
+    EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(false));
+#endif
+    return;
+  }
+  const ScanKernel* kernel = FindScanKernel(forced);
+  ASSERT_NE(kernel, nullptr) << "ZAVTOK_SCAN_KERNEL=" << forced
+                             << " names no kernel; the run takes " << running->name;
+  ASSERT_TRUE(kernel->RunsHere()) << "ZAVTOK_SCAN_KERNEL=" << forced << ": "
+                                  << kernel->why_not_here() << "; the run takes " << running->name;
+  EXPECT_STREQ(running->name, kernel->name);
+  EXPECT_EQ(RunWindowsScan(), kernel->scan);
 }
 
 TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
@@ -107,24 +180,18 @@ TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
   }
 }
 
-// A scan of windows against the bytewise one, and the bytewise one against the text itself: every
-// byte of interest at every position of two windows, then windows of text made of the bytes that
-// matter, with and without the faults a scan notices.
+// A scan of windows against the bytewise one and the text itself: every byte of interest at every
+// position of two windows, then windows of text made of the bytes that matter, with and without
+// the faults a scan notices.
 void ExpectAgreesWithTheBytewiseScan(WindowsScan scan) {
-  for (const unsigned char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, 141, 154, 255}) {
+  for (const char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, -115, -102, -1}) {
     for (size_t at = 0; at < 2 * kScanWindow; ++at) {
-      unsigned char windows[2 * kScanWindow];
-      std::memset(windows, 'x', sizeof windows);
+      std::string windows(2 * kScanWindow, 'x');
       windows[at] = byte;
-      uint64_t plain[2] = {}, bits[2] = {};
-      const WindowsSeen p = ScanWindowsBytewise(windows, 2, plain);
-      const WindowsSeen s = scan(windows, 2, bits);
-      ASSERT_EQ(bits[0], plain[0]) << int{byte} << " at " << at;
-      ASSERT_EQ(bits[1], plain[1]) << int{byte} << " at " << at;
-      ASSERT_EQ(s.ctrl_z, p.ctrl_z) << int{byte} << " at " << at;
-      ASSERT_EQ(s.stray_lf, p.stray_lf) << int{byte} << " at " << at;
-      ASSERT_EQ(p.ctrl_z, byte == 26);
-      ASSERT_EQ(p.stray_lf, byte == 10);
+      ExpectScanOfText(
+          scan, windows,
+          std::to_string(static_cast<unsigned char>(byte)) + " at " + std::to_string(at));
+      if (testing::Test::HasFailure()) return;
     }
   }
   struct Case {
@@ -147,37 +214,31 @@ void ExpectAgreesWithTheBytewiseScan(WindowsScan scan) {
           if (random() % 8 == 0) text += "\r\n";
         }
         text.resize(count * kScanWindow);
-        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-        std::vector<uint64_t> plain(count + 1), bits(count + 1);
-        const WindowsSeen p = ScanWindowsBytewise(data, count, plain.data());
-        const WindowsSeen s = scan(data, count, bits.data());
-        EXPECT_EQ(bits, plain) << c.name;
-        EXPECT_EQ(s.ctrl_z, p.ctrl_z) << c.name;
-        EXPECT_EQ(s.stray_lf, p.stray_lf) << c.name;
-        const bool has_ctrl_z = text.find('\x1A') != std::string::npos;
-        bool has_stray = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-          has_stray = has_stray || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
-        }
-        EXPECT_EQ(p.ctrl_z, has_ctrl_z) << c.name;
-        EXPECT_EQ(p.stray_lf, has_stray) << c.name;
+        ExpectScanOfText(scan, text,
+                         std::string(c.name) + ", " + std::to_string(count) + " windows");
       }
     }
   }
 }
 
-TEST(ByteScanTest, Avx2KernelAgreesWithTheBytewiseScan) {
+// Every kernel by its name: "ByName/WindowsScanTest.AgreesWithTheBytewiseScan/avx2" is the kernel
+// the run takes on a processor with AVX2.
+class WindowsScanTest : public ScanKernelTest {};
+
+TEST_P(WindowsScanTest, AgreesWithTheBytewiseScan) {
+  ExpectAgreesWithTheBytewiseScan(GetParam().scan);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, WindowsScanTest, testing::ValuesIn(ScanKernels()), KernelName);
+
+// The AVX2 kernel's helper for its first window, which scans any number of windows on its own.
+TEST(ByteScanTest, Avx2FirstWindowHelperAgreesWithTheBytewiseScan) {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
   ExpectAgreesWithTheBytewiseScan(ScanWindowsAvx2);
 #else
   GTEST_SKIP() << "this build has no AVX2 kernel";
 #endif
-}
-
-// With SSE2 where the build has it; else the portable scan, held to the bytewise one all the same.
-TEST(ByteScanTest, KernelWithoutAvx2AgreesWithTheBytewiseScan) {
-  ExpectAgreesWithTheBytewiseScan(ScanWindowsWithoutAvx2);
 }
 
 TEST(ByteScanTest, ScanOfTheRunAgreesWithTheBytewiseScan) {

@@ -1,36 +1,23 @@
-// The AVX2 kernel that finds stray LFs by a second load one byte back, against the bytewise scan:
-// the same CR bits and the same things noticed, where a window's first byte meets the last one of
-// the window before, in the first window (which has no byte before it), in the pairs of windows
-// the kernel takes together and in the one left over after them.
+// Every window scan kernel where windows meet, against the bytewise scan and the text: the same CR
+// bits and the same things noticed where a window's first byte meets the last one of the window
+// before, in the first window (which has no byte before it), and, for the AVX2 kernel that finds
+// stray LFs by a second load one byte back, in the pairs of windows it takes together and in the
+// one left over after them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "textio/byte_scan.h"
+#include "textio/windows_scan_check.h"
 
 namespace zavtok {
 namespace {
 
-#if defined(ZAVTOK_HAS_AVX2_SCAN)
+class WindowEdgesTest : public ScanKernelTest {};
 
-// Scans `text` (whole windows) with the kernel and the bytewise scan, from a buffer of exactly its
-// size, so that a read before the first window or after the last is a fault the sanitizers see.
-void ExpectSameAsBytewise(const std::string& text, const std::string& label) {
-  const size_t count = text.size() / kScanWindow;
-  const std::vector<unsigned char> data(text.begin(), text.end());
-  std::vector<uint64_t> plain(count + 1, 0), fast(count + 1, 0);
-  const WindowsSeen p = ScanWindowsBytewise(data.data(), count, plain.data());
-  const WindowsSeen f = ScanWindowsAvx2LookingBack(data.data(), count, fast.data());
-  EXPECT_EQ(fast, plain) << label;
-  EXPECT_EQ(f.ctrl_z, p.ctrl_z) << label;
-  EXPECT_EQ(f.stray_lf, p.stray_lf) << label;
-}
-
-TEST(LookingBackScanTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
-  if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+TEST_P(WindowEdgesTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
   // A byte of interest at the edges of each half of each window, with or without a CR before it;
   // counts of windows both odd and even, so that the last window is paired or left over.
   struct Mark {
@@ -50,19 +37,19 @@ TEST(LookingBackScanTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
           const size_t at = window * kScanWindow + offset;
           text[at] = mark.bytes[1];
           if (at > 0) text[at - 1] = mark.bytes[0];
-          ExpectSameAsBytewise(text, std::string(mark.name) + " at byte " + std::to_string(offset) +
-                                         " of window " + std::to_string(window) + " of " +
-                                         std::to_string(count));
+          ExpectScanOfText(GetParam().scan, text,
+                           std::string(mark.name) + " at byte " + std::to_string(offset) +
+                               " of window " + std::to_string(window) + " of " +
+                               std::to_string(count));
         }
       }
     }
   }
 }
 
-TEST(LookingBackScanTest, AgreesWithTheBytewiseScanOnMixedText) {
-  if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+TEST_P(WindowEdgesTest, AgreesWithTheBytewiseScanOnMixedText) {
   // No window at all, and text of every line end, CR LF pairs split across windows included.
-  ExpectSameAsBytewise("", "no window");
+  ExpectScanOfText(GetParam().scan, "", "no window");
   std::mt19937 random(11);
   const std::string alphabet = "ab\t\r\n\r\n\x1A";
   for (const size_t count : {1, 2, 3, 4, 5, 9, 64}) {
@@ -75,19 +62,13 @@ TEST(LookingBackScanTest, AgreesWithTheBytewiseScanOnMixedText) {
         if (random() % 8 == 0) text += "\r\n";
       }
       text.resize(count * kScanWindow);
-      ExpectSameAsBytewise(text,
-                           std::to_string(count) + " windows, round " + std::to_string(round));
+      ExpectScanOfText(GetParam().scan, text,
+                       std::to_string(count) + " windows, round " + std::to_string(round));
     }
   }
 }
 
-#else
-
-TEST(LookingBackScanTest, AgreesWithTheBytewiseScanAtEveryWindowEdge) {
-  GTEST_SKIP() << "this build has no AVX2 kernel";
-}
-
-#endif
+INSTANTIATE_TEST_SUITE_P(ByName, WindowEdgesTest, testing::ValuesIn(ScanKernels()), KernelName);
 
 }  // namespace
 }  // namespace zavtok
