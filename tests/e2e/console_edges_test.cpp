@@ -47,6 +47,11 @@ class ConsoleRun {
     if (pipe(errors) != 0) std::abort();
     std::vector<char*> env;
     for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    // A kernel the suite's run forces is forced here too.
+    const char* kernel = std::getenv("ZAVTOK_SCAN_KERNEL");
+    const std::string forced =
+        std::string("ZAVTOK_SCAN_KERNEL=") + (kernel != nullptr ? kernel : "");
+    if (kernel != nullptr) env.push_back(const_cast<char*>(forced.c_str()));
     env.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {

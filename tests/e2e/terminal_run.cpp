@@ -41,6 +41,10 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
   std::vector<char*> environment = {const_cast<char*>(term.c_str()),
                                     const_cast<char*>(locale.c_str())};
   if (!launch.locale_path.empty()) environment.push_back(const_cast<char*>(locale_path.c_str()));
+  // A kernel the suite's run forces is forced here too.
+  const char* kernel = std::getenv("ZAVTOK_SCAN_KERNEL");
+  const std::string forced = std::string("ZAVTOK_SCAN_KERNEL=") + (kernel != nullptr ? kernel : "");
+  if (kernel != nullptr) environment.push_back(const_cast<char*>(forced.c_str()));
   environment.push_back(nullptr);
   char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
 
