@@ -98,8 +98,8 @@ TEST(ResourceLimitTest, NoLimitOnAddressSpaceMakesTheRunAbort) {
 
 // Runs `command` (its program found in PATH) in `directory`, standard input the directory's
 // QUARVEL.TXT, both outputs pipes, and no more than `open_files` descriptors open at a time.
-Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
-                           const std::vector<std::string>& command) {
+[[maybe_unused]] Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
+                                            const std::vector<std::string>& command) {
   int output[2];
   int errors[2];
   if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
@@ -137,6 +137,10 @@ Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
 // Four descriptors are the three standard handles and the one that "-" reads through: the run
 // is whole. (The loader needs the fourth as well, to open the C library.)
 TEST(ResourceLimitTest, StandardInputReadsUnderTheFewestOpenFiles) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP()
+      << "the sanitizers' runtime opens descriptors of its own, which no fourth one leaves";
+#else
   ScratchDirectory directory;
   directory.Write("QUARVEL.TXT", "V\t0001\tx\r\n");
   const Outcome run = RunOnStandardInput(directory.path(), 4, {ZAVTOK_BINARY, "-"});
@@ -144,6 +148,7 @@ TEST(ResourceLimitTest, StandardInputReadsUnderTheFewestOpenFiles) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, kExpectedBanner + "(standard input) :   0.0Kb\r\n\r\n" +
                             ExpectedSummary({.vendors = 1}));
+#endif
 }
 
 // When no handle is left for "-" (strace makes fcntl(2) fail with EMFILE), the message names
