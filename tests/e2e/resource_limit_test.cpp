@@ -1,6 +1,7 @@
 // The built program under a limit on its address space (ulimit -v): at every limit it either never
 // starts, checks the database to its end, or ends with status 1 and one line that names what could
-// not get its memory. It never aborts.
+// not get its memory. It never aborts. Under a limit on its open files (ulimit -n) the standard
+// input still reads as "-", and where the handle that "-" needs cannot be had, the message says so.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/process.h"
 #include "report_text.h"
@@ -91,6 +93,82 @@ TEST(ResourceLimitTest, NoLimitOnAddressSpaceMakesTheRunAbort) {
     EXPECT_EQ(whole.compare(0, run.output.size(), run.output), 0) << "not a prefix of the report";
   }
   EXPECT_GT(failed, 0) << "no limit let the program start without its buffers";
+#endif
+}
+
+// Runs `command` (its program found in PATH) in `directory`, standard input the directory's
+// QUARVEL.TXT, both outputs pipes, and no more than `open_files` descriptors open at a time.
+[[maybe_unused]] Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
+                                            const std::vector<std::string>& command) {
+  int output[2];
+  int errors[2];
+  if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(kExecFailed);
+    const int input = open("QUARVEL.TXT", O_RDONLY);
+    if (input < 0) _exit(kExecFailed);
+    dup2(input, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
+    const rlimit limit{open_files, open_files};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(kExecFailed);
+    execvp(argv[0], argv.data());
+    _exit(kExecFailed);
+  }
+  close(output[1]);
+  close(errors[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  Outcome outcome{};
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.output = ReadAll(output[0]);
+  outcome.errors = ReadAll(errors[0]);
+  close(output[0]);
+  close(errors[0]);
+  return outcome;
+}
+
+// Four descriptors are the three standard handles and the one that "-" reads through: the run
+// is whole. (The loader needs the fourth as well, to open the C library.)
+TEST(ResourceLimitTest, StandardInputReadsUnderTheFewestOpenFiles) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP()
+      << "the sanitizers' runtime opens descriptors of its own, which no fourth one leaves";
+#else
+  ScratchDirectory directory;
+  directory.Write("QUARVEL.TXT", "V\t0001\tx\r\n");
+  const Outcome run = RunOnStandardInput(directory.path(), 4, {ZAVTOK_BINARY, "-"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, kExpectedBanner + "(standard input) :   0.0Kb\r\n\r\n" +
+                            ExpectedSummary({.vendors = 1}));
+#endif
+}
+
+// When no handle is left for "-" (strace makes fcntl(2) fail with EMFILE), the message names
+// standard input and that error, and the report ends after its banner.
+TEST(ResourceLimitTest, StandardInputWithoutAHandleLeftIsNamed) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's own start-up calls would take the injected faults";
+#else
+  ScratchDirectory directory;
+  directory.Write("QUARVEL.TXT", "V\t0001\tx\r\n");
+  const Outcome probe =
+      RunOnStandardInput(directory.path(), 64, {"strace", "-o", "/dev/null", "true"});
+  if (probe.status == kExecFailed) GTEST_SKIP() << "strace is not installed";
+  if (probe.status != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.errors;
+  const Outcome run = RunOnStandardInput(directory.path(), 64,
+                                         {"strace", "-o", "/dev/null", "-e", "trace=fcntl", "-e",
+                                          "inject=fcntl:error=EMFILE", ZAVTOK_BINARY, "-"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "zavtok: (standard input): Too many open files\n");
+  EXPECT_EQ(run.output, kExpectedBanner);
 #endif
 }
 

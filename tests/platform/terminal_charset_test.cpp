@@ -112,9 +112,30 @@ std::string FaultOfForm(unsigned char byte, std::string_view form, iconv_t from_
   return "";
 }
 
+// The form the set that `to_set` writes gives the glyph of `byte`, from its initial state and back
+// to it (at most 16 bytes); empty when the set has none.
+std::string OwnForm(iconv_t to_set, unsigned char byte) {
+  const char32_t glyph = Cp437Glyph(byte);
+  unsigned char utf32[4] = {
+      static_cast<unsigned char>(glyph), static_cast<unsigned char>(glyph >> 8),
+      static_cast<unsigned char>(glyph >> 16), static_cast<unsigned char>(glyph >> 24)};
+  iconv(to_set, nullptr, nullptr, nullptr, nullptr);
+  char* in = reinterpret_cast<char*>(utf32);
+  size_t in_left = sizeof utf32;
+  char form[16];
+  char* out = form;
+  size_t out_left = sizeof form;
+  if (iconv(to_set, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) ||
+      iconv(to_set, nullptr, nullptr, &out, &out_left) == static_cast<size_t>(-1)) {
+    return "";
+  }
+  return std::string(form, sizeof form - out_left);
+}
+
 // Every character set the C library knows, as the terminal's: no byte of the database reaches the
 // terminal as a control byte, none shows as a letter or digit other than itself, and every form is
-// whole in its set.
+// whole in its set. A byte falls back to the ASCII table's form only where the set's own form of
+// its glyph is not safe: every safe form is kept.
 TEST(TerminalCharsetTest, EverySetTheLibraryConvertsShowsEveryByteSafely) {
   const std::vector<std::string> codesets = ConvertibleCharacterSets();
   if (codesets.empty()) GTEST_SKIP() << "iconv -l names no character set the C library converts";
@@ -123,14 +144,23 @@ TEST(TerminalCharsetTest, EverySetTheLibraryConvertsShowsEveryByteSafely) {
     TerminalGlyphs glyphs;
     glyphs.Build(codeset.c_str());
     const iconv_t from_set = iconv_open("UTF-32LE", codeset.c_str());
-    for (int byte = 0; byte < 256; ++byte) {
-      const std::string_view form = glyphs.Glyph(static_cast<unsigned char>(byte));
-      if (const std::string fault = FaultOfForm(static_cast<unsigned char>(byte), form, from_set);
-          !fault.empty()) {
-        faults.push_back(codeset + " byte " + std::to_string(byte) + ": " + fault + " " +
+    const iconv_t to_set = iconv_open(codeset.c_str(), "UTF-32LE");
+    const TerminalGlyphs ascii;
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      const std::string_view form = glyphs.Glyph(byte);
+      if (const std::string fault = FaultOfForm(byte, form, from_set); !fault.empty()) {
+        faults.push_back(codeset + " byte " + std::to_string(b) + ": " + fault + " " +
                          testing::PrintToString(std::string(form)));
       }
+      const std::string own = to_set == kNoConverter ? "" : OwnForm(to_set, byte);
+      if (form == ascii.Glyph(byte) && !own.empty() && own != form &&
+          FaultOfForm(byte, own, from_set).empty()) {
+        faults.push_back(codeset + " byte " + std::to_string(b) + ": the safe form " +
+                         testing::PrintToString(own) + " was not kept");
+      }
     }
+    if (to_set != kNoConverter) iconv_close(to_set);
     iconv_close(from_set);
   }
   std::string first_faults;
@@ -179,6 +209,42 @@ TEST(TerminalCharsetTest, SetsWithTrapsInTheirConvertersShowTheirOwnForms) {
     glyphs.Build(c.codeset);
     EXPECT_EQ(glyphs.Glyph(static_cast<unsigned char>(c.byte)), c.shown)
         << c.codeset << " byte " << c.byte;
+  }
+}
+
+// The Japanese sets write the cent and pound signs and the not sign of bytes 155, 156 and 170 as
+// their double-byte forms. CP932 and its kin read those back as the fullwidth signs (U+FFE0,
+// U+FFE1, U+FFE2), not as the glyphs themselves, and the yen sign of 157, their byte 5Ch, as a
+// backslash. Each of those forms is no control and no letter or digit: it is kept, not shown as
+// '?'. EUC-JP and SHIFT_JIS, which read the same forms back as the glyphs, stand beside them.
+TEST(TerminalCharsetTest, JapaneseSetsShowTheirFullwidthForms) {
+  struct Case {
+    const char* codeset;
+    std::string_view cent, pound, yen, not_sign;  // bytes 155, 156, 157 and 170
+  };
+  const Case cases[] = {
+      {"CP932", "\x81\x91", "\x81\x92", "\\", "\x81\xCA"},
+      {"WINDOWS-31J", "\x81\x91", "\x81\x92", "\\", "\x81\xCA"},
+      {"SJIS-OPEN", "\x81\x91", "\x81\x92", "\\", "\x81\xCA"},
+      {"SHIFT_JIS", "\x81\x91", "\x81\x92", "\\", "\x81\xCA"},
+      {"EUC-JP-MS", "\xA1\xF1", "\xA1\xF2", "\\", "\xA2\xCC"},
+      {"EUCJP-WIN", "\xA1\xF1", "\xA1\xF2", "\\", "\xA2\xCC"},
+      {"EUC-JP", "\xA1\xF1", "\xA1\xF2", "\\", "\xA2\xCC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    const iconv_t probe = iconv_open(c.codeset, "UTF-8");
+    if (probe == kNoConverter) {
+      ADD_FAILURE() << "the C library has no " << c.codeset;
+      continue;
+    }
+    iconv_close(probe);
+    TerminalGlyphs glyphs;
+    glyphs.Build(c.codeset);
+    EXPECT_EQ(glyphs.Glyph(155), c.cent);
+    EXPECT_EQ(glyphs.Glyph(156), c.pound);
+    EXPECT_EQ(glyphs.Glyph(157), c.yen);
+    EXPECT_EQ(glyphs.Glyph(170), c.not_sign);
   }
 }
 
