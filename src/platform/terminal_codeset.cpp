@@ -13,7 +13,8 @@ void CopyCodesetName(const char* name, char* out, size_t capacity) {
 }
 
 void LocaleCodeset(const char* locale, char* out, size_t capacity) {
-  char previous[128] = "C";
+  // The C library takes locale names of at most 255 bytes: any the caller set is put back whole.
+  char previous[256] = "C";
   CopyCodesetName(std::setlocale(LC_CTYPE, nullptr), previous, sizeof previous);
   if (previous[0] == '\0') std::strcpy(previous, "C");
   out[0] = '\0';

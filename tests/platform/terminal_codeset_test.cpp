@@ -105,9 +105,8 @@ TEST_F(TerminalCodesetTest, CallersOwnLocaleIsPutBack) {
   }
 }
 
-// A caller's locale of any name: one of up to 127 bytes is put back as it was; a longer one is
-// put back, or at least falls to "C", never to the locale the environment chooses, which the caller
-// did not set.
+// A caller's locale of any name the C library takes, up to 255 bytes, is put back as it was,
+// never the locale the environment chooses, which the caller did not set.
 TEST_F(TerminalCodesetTest, CallersLocaleOfAnyNameIsNeverTheEnvironments) {
   EnvironmentChooses("C.UTF-8");
   for (size_t length : {1, 2, 100, 127, 128, 129, 200, 255}) {
@@ -119,11 +118,7 @@ TEST_F(TerminalCodesetTest, CallersLocaleOfAnyNameIsNeverTheEnvironments) {
     LocaleCodeset("", out, sizeof out);
     EXPECT_STREQ(out, "UTF-8");
     const std::string after = std::setlocale(LC_CTYPE, nullptr);
-    if (length < 128) {
-      EXPECT_EQ(after, name);
-    } else {
-      EXPECT_TRUE(after == name || after == "C") << after;
-    }
+    EXPECT_EQ(after, name);
     std::setlocale(LC_CTYPE, "C");
   }
 }
