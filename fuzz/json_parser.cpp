@@ -48,25 +48,25 @@ class Parser {
     std::string ignored;
     switch (Peek()) {
       case '{':
-        *type = Type::kObject;
+        *type = Type::Object;
         return Object(depth);
       case '[':
-        *type = Type::kArray;
+        *type = Type::Array;
         return Array(depth);
       case '"':
-        *type = Type::kString;
+        *type = Type::String;
         return String(&ignored);
       case 't':
-        *type = Type::kTrue;
+        *type = Type::True;
         return Word("true");
       case 'f':
-        *type = Type::kFalse;
+        *type = Type::False;
         return Word("false");
       case 'n':
-        *type = Type::kNull;
+        *type = Type::Null;
         return Word("null");
       default:
-        *type = Type::kNumber;
+        *type = Type::Number;
         return Number();
     }
   }

@@ -10,7 +10,7 @@
 
 namespace zavtok::json {
 
-enum class Type { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull };
+enum class Type { Object, Array, String, Number, True, False, Null };
 
 // Parses `text` as exactly one value with optional blanks (space, TAB, LF, CR) around it. Answers
 // "" and sets *type to the value's type, or a description of the first fault and its byte offset.

@@ -11,31 +11,31 @@ namespace {
 
 TEST(JsonParserTest, TakesEveryWellFormedValue) {
   const std::pair<std::string, Type> cases[] = {
-      {"{}", Type::kObject},
-      {" {\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"}} \r\n", Type::kObject},
-      {"[]", Type::kArray},
-      {"[ 1 , [ ] , { } ]", Type::kArray},
-      {"\"\"", Type::kString},
-      {R"("\" \\ \/ \b \f \n \r \t \u0000 \u00df \uFFFF \ud83d\ude00")", Type::kString},
+      {"{}", Type::Object},
+      {" {\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"}} \r\n", Type::Object},
+      {"[]", Type::Array},
+      {"[ 1 , [ ] , { } ]", Type::Array},
+      {"\"\"", Type::String},
+      {R"("\" \\ \/ \b \f \n \r \t \u0000 \u00df \uFFFF \ud83d\ude00")", Type::String},
       // Raw UTF-8 at the ends of each length, and the last character of all.
       {"\"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xF0\x90\x80\x80 "
        "\xF4\x8F\xBF\xBF\"",
-       Type::kString},
-      {"\"\x7F\"", Type::kString},
-      {"0", Type::kNumber},
-      {"-0", Type::kNumber},
-      {"12", Type::kNumber},
-      {"-1.5e+10", Type::kNumber},
-      {"1E-2", Type::kNumber},
-      {"0.0e0", Type::kNumber},
-      {"true", Type::kTrue},
-      {"false", Type::kFalse},
-      {"null", Type::kNull},
+       Type::String},
+      {"\"\x7F\"", Type::String},
+      {"0", Type::Number},
+      {"-0", Type::Number},
+      {"12", Type::Number},
+      {"-1.5e+10", Type::Number},
+      {"1E-2", Type::Number},
+      {"0.0e0", Type::Number},
+      {"true", Type::True},
+      {"false", Type::False},
+      {"null", Type::Null},
       // Names that differ in their bytes are two names.
-      {R"({"a":1,"A":2,"a ":3})", Type::kObject},
+      {R"({"a":1,"A":2,"a ":3})", Type::Object},
   };
   for (const auto& [text, type] : cases) {
-    Type got = Type::kNull;
+    Type got = Type::Null;
     EXPECT_EQ(Parse(text, &got), "") << text;
     EXPECT_EQ(got, type) << text;
   }

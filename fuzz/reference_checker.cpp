@@ -88,17 +88,17 @@ Fraction DivideTo40Bits(Exact a, Exact b) {
 }
 
 // What a diagnostic says of its line.
-enum class What { kLayout, kOrder, kDuplicate, kUnknown };
+enum class What { Layout, Order, Duplicate, Unknown };
 
 // One diagnostic, with all that any form shows of it.
 struct Diagnostic {
   size_t line = 0;
-  What what = What::kUnknown;
+  What what = What::Unknown;
   Kind kind = Kind::Unknown;
   std::string message;  // the report's text of it
   std::string field;    // the ID field as the line holds it; none for a line of no known kind
-  std::string echo;     // kLayout and kUnknown: the first 52 bytes of the line
-  // kOrder and kDuplicate: the last ID of each level above the line's own, from the vendor down.
+  std::string echo;     // Layout and Unknown: the first 52 bytes of the line
+  // Order and Duplicate: the last ID of each level above the line's own, from the vendor down.
   std::vector<std::pair<std::string, int32_t>> levels;
 };
 
@@ -124,7 +124,7 @@ struct Run {
 void Run::UnknownLine(std::string_view line) {
   Diagnostic diagnostic;
   diagnostic.line = line_number;
-  diagnostic.what = What::kUnknown;
+  diagnostic.what = What::Unknown;
   diagnostic.echo = std::string(line.substr(0, kEcho));
   diagnostic.message = "Unknown line   : " + diagnostic.echo;
   diagnostics.push_back(diagnostic);
@@ -172,7 +172,7 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (field_error) {
     Diagnostic diagnostic;
     diagnostic.line = line_number;
-    diagnostic.what = What::kLayout;
+    diagnostic.what = What::Layout;
     diagnostic.kind = kind;
     diagnostic.field = field;
     diagnostic.echo = std::string(line.substr(0, kEcho));
@@ -218,7 +218,7 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (value < *own || value == *own) {
     Diagnostic diagnostic;
     diagnostic.line = line_number;
-    diagnostic.what = value < *own ? What::kOrder : What::kDuplicate;
+    diagnostic.what = value < *own ? What::Order : What::Duplicate;
     diagnostic.kind = kind;
     diagnostic.field = field;
     diagnostic.levels = levels;
@@ -517,11 +517,11 @@ std::string KindName(Kind kind) {
 
 std::string WhatName(What what) {
   switch (what) {
-    case What::kLayout:
+    case What::Layout:
       return "layout";
-    case What::kOrder:
+    case What::Order:
       return "order";
-    case What::kDuplicate:
+    case What::Duplicate:
       return "duplicate";
     default:
       return "unknown";
@@ -532,7 +532,7 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
                Result* result) {
   const std::string file = "{\"file\":" + JsonName(name);
   for (const Diagnostic& d : run.diagnostics) {
-    const bool echoed = d.what == What::kLayout || d.what == What::kUnknown;
+    const bool echoed = d.what == What::Layout || d.what == What::Unknown;
     std::string levels = "null";
     if (!echoed) {
       levels = "{";
@@ -544,7 +544,7 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
     }
     result->report += file + ",\"line\":" + DecimalText(static_cast<int64_t>(d.line)) +
                       ",\"what\":\"" + WhatName(d.what) + "\",\"kind\":\"" + KindName(d.kind) +
-                      "\",\"field\":" + (d.what == What::kUnknown ? "null" : JsonText(d.field)) +
+                      "\",\"field\":" + (d.what == What::Unknown ? "null" : JsonText(d.field)) +
                       ",\"levels\":" + levels +
                       ",\"text\":" + (echoed ? JsonText(d.echo) : "null") +
                       ",\"message\":" + JsonText(d.message) + "}\n";
@@ -851,13 +851,13 @@ Result Check(std::string_view database, std::string_view name, Options options) 
 
   Result result;
   switch (options.form) {
-    case Form::kReport:
+    case Form::Report:
       WriteReport(run, notes, name, size, options, &result);
       break;
-    case Form::kGcc:
+    case Form::Gcc:
       WriteGcc(run, notes, name, &result);
       break;
-    case Form::kJson:
+    case Form::Json:
       WriteJson(run, notes, name, size, &result);
       break;
   }

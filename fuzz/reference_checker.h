@@ -46,13 +46,13 @@ std::string KilobyteText(int64_t size);
 
 // The forms the output can take: the report, one line per finding as compilers write them, or
 // JSON Lines.
-enum class Form { kReport, kGcc, kJson };
+enum class Form { Report, Gcc, Json };
 
 // What the command line asks of the run.
 struct Options {
   // The report's diagnostics and the notes open with "<name>:<line>: ".
   bool line_numbers = false;
-  Form form = Form::kReport;
+  Form form = Form::Report;
   // A run that draws any diagnostic or note ends with status 3.
   bool strict = false;
 };

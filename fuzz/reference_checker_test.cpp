@@ -207,17 +207,17 @@ TEST(ReferenceCheckerTest, GccFormIsOneAsciiLinePerDiagnosticAndNote) {
       "DB:8: note: a Ctrl-Z at line 8 ends the text; the 3 bytes after it were not checked\n";
   for (const bool line_numbers : {false, true}) {
     const reference::Result result =
-        Check(kEverySort, "DB", {.line_numbers = line_numbers, .form = reference::Form::kGcc});
+        Check(kEverySort, "DB", {.line_numbers = line_numbers, .form = reference::Form::Gcc});
     EXPECT_EQ(result.report, expected) << line_numbers;
     EXPECT_EQ(result.notes, "");
   }
   // A clean database gives nothing at all; the name is written as it is.
-  EXPECT_EQ(Check(DosLines({"V\t0001\tv"}), "a b", {.form = reference::Form::kGcc}).report, "");
-  EXPECT_EQ(Check("", "\xE1:x", {.form = reference::Form::kGcc}).report,
+  EXPECT_EQ(Check(DosLines({"V\t0001\tv"}), "a b", {.form = reference::Form::Gcc}).report, "");
+  EXPECT_EQ(Check("", "\xE1:x", {.form = reference::Form::Gcc}).report,
             "\xE1:x:1: note: ?:x holds no entry line\n");
   // The edges of printable ASCII in an echo.
   EXPECT_EQ(Check(DosLines({"V\t0001\tv", std::string("Q\x00\x1F \x7E\x7F\x80\xFF", 8)}), "DB",
-                  {.form = reference::Form::kGcc})
+                  {.form = reference::Form::Gcc})
                 .report,
             "DB:2: Unknown line   : Q\\x00\\x1F ~\\x7F\\x80\\xFF\n");
 }
@@ -266,7 +266,7 @@ TEST(ReferenceCheckerTest, JsonFormIsOneObjectPerDiagnosticAndNoteThenTheSummary
   ASSERT_EQ(kEverySort.size(), 65u);
   for (const bool line_numbers : {false, true}) {
     const reference::Result result =
-        Check(kEverySort, "DB", {.line_numbers = line_numbers, .form = reference::Form::kJson});
+        Check(kEverySort, "DB", {.line_numbers = line_numbers, .form = reference::Form::Json});
     EXPECT_EQ(result.report, expected) << line_numbers;
     EXPECT_EQ(result.notes, "");
   }
@@ -278,7 +278,7 @@ TEST(ReferenceCheckerTest, JsonFormShowsLevelsAndControlBytes) {
   const std::string database =
       DosLines({"V\t0A0B\tv", "D\t0001\td", "O\t1111\to", "S\t0003\ts", "S\t0002\ts", "O\t1111\to",
                 "D\t0001\td", std::string("Z\x01\x08\x0C\x1F\x7F/\x0B", 8)});
-  const std::string json = Check(database, "DB", {.form = reference::Form::kJson}).report;
+  const std::string json = Check(database, "DB", {.form = reference::Form::Json}).report;
   const std::string lines[] = {
       R"({"file":"DB","line":5,"what":"order","kind":"subsystem","field":"0002",)"
       R"("levels":{"vendor":"0A0B","device":"0001","oem":"1111"},"text":null,)"
@@ -309,7 +309,7 @@ TEST(ReferenceCheckerTest, JsonFormNamesTheFileInUnicode) {
       {"a\"b\\c\td\x01/", R"("a\"b\\c\td\u0001/")"},
   };
   for (const auto& [name, json] : names) {
-    const std::string summary = Check("", name, {.form = reference::Form::kJson}).report;
+    const std::string summary = Check("", name, {.form = reference::Form::Json}).report;
     EXPECT_EQ(summary.substr(0, 8 + json.size()), "{\"file\":" + json) << name;
   }
 }
@@ -351,7 +351,7 @@ TEST(ReferenceCheckerTest, StrictStatusIsThreeOnAnyDiagnosticOrNote) {
   };
   for (const auto& [database, strict_status] : cases) {
     for (const reference::Form form :
-         {reference::Form::kReport, reference::Form::kGcc, reference::Form::kJson}) {
+         {reference::Form::Report, reference::Form::Gcc, reference::Form::Json}) {
       const int form_number = static_cast<int>(form);
       EXPECT_EQ(Check(database, "DB", {.form = form, .strict = true}).status, strict_status)
           << database.substr(0, 20) << " form " << form_number;
@@ -377,7 +377,7 @@ TEST(ReferenceCheckerTest, JsonFormParsesLineByLine) {
   databases.push_back(every_byte);
   for (const std::string& database : databases) {
     const std::string json =
-        Check(database, "n\xE9\xC3\xA9", {.form = reference::Form::kJson}).report;
+        Check(database, "n\xE9\xC3\xA9", {.form = reference::Form::Json}).report;
     ASSERT_EQ(json.back(), '\n');
     size_t start = 0;
     while (start < json.size()) {
@@ -385,7 +385,7 @@ TEST(ReferenceCheckerTest, JsonFormParsesLineByLine) {
       const std::string_view line(json.data() + start, end - start);
       json::Type type;
       EXPECT_EQ(json::Parse(line, &type), "") << line;
-      EXPECT_EQ(type, json::Type::kObject) << line;
+      EXPECT_EQ(type, json::Type::Object) << line;
       for (const char c : line) EXPECT_TRUE(c >= 32 && c <= 126) << line;
       start = end + 1;
     }

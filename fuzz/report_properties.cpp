@@ -236,9 +236,9 @@ std::string CheckEveryForm(const FuzzCase& input) {
         return "with " + Described(options) + ", " + broken;
       }
     }
-    const reference::Form form = options.form == kGccForm    ? reference::Form::kGcc
-                                 : options.form == kJsonForm ? reference::Form::kJson
-                                                             : reference::Form::kReport;
+    const reference::Form form = options.form == kGccForm    ? reference::Form::Gcc
+                                 : options.form == kJsonForm ? reference::Form::Json
+                                                             : reference::Form::Report;
     const reference::Result expected = reference::Check(
         input.database, kDatabaseName,
         {.line_numbers = options.line_numbers, .form = form, .strict = options.strict});
@@ -307,9 +307,9 @@ std::string CheckJsonLines(std::string_view output) {
   while (start < output.size()) {
     const size_t end = output.find('\n', start);
     const std::string_view text = output.substr(start, end - start);
-    json::Type type = json::Type::kNull;
+    json::Type type = json::Type::Null;
     std::string fault = json::Parse(text, &type);
-    if (fault.empty() && type != json::Type::kObject) fault = "not an object";
+    if (fault.empty() && type != json::Type::Object) fault = "not an object";
     for (const char c : text) {
       if (fault.empty() && (c < 32 || c > 126)) fault = "a byte outside printable ASCII";
     }
