@@ -27,6 +27,7 @@
 
 #include "e2e/process.h"
 #include "report_text.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
@@ -350,6 +351,9 @@ TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
 // the read begins), so that the report's first emission belongs to an ending run. The FIFO's next
 // reader must find none of the report; the closed output itself fails as always.
 TEST(ClosedOutputTest, DatabaseNeverTakesTheNumberOfAClosedStandardOutput) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check does not work under strace";
+#endif
   ScratchDirectory directory;
   const std::string path = directory / "db.txt";
   std::string block;
