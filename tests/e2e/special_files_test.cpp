@@ -409,8 +409,10 @@ TEST(ClosedOutputTest, DatabaseNeverTakesTheNumberOfAClosedStandardOutput) {
   EXPECT_EQ(left.find_first_not_of("Q1\r\n"), std::string::npos) << left.substr(0, 200);
 }
 
-// The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`,
-// waits until the program has taken it and waits for more, then writes `rest` and closes.
+// The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`;
+// when `rest` is not empty, waits until the program has taken it and waits for more, then
+// writes `rest` (or, with `signal`, sends it the signal instead and waits for its end); then
+// closes.
 class SlowWriterTest : public ::testing::Test {
  protected:
   struct Outcome {
@@ -419,7 +421,7 @@ class SlowWriterTest : public ::testing::Test {
     std::string errors;
   };
 
-  Outcome Run(bool fifo, std::string_view first, std::string_view rest) {
+  Outcome Run(bool fifo, std::string_view first, std::string_view rest, int signal = 0) {
     int database[2] = {-1, -1};
     std::vector<std::string> options = {"--strict", "--format=gcc"};
     const std::string path = directory_ / "db.txt";
@@ -447,15 +449,19 @@ class SlowWriterTest : public ::testing::Test {
     }
     EXPECT_GE(writer, 0) << "the program never opened the database";
     EXPECT_EQ(write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    if (!rest.empty()) {
-      if (WaitsForMore(run.pid(), writer)) {
-        EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-      } else {
+    Outcome outcome;
+    if (!rest.empty() || signal != 0) {
+      if (!WaitsForMore(run.pid(), writer)) {
         ADD_FAILURE() << "the program did not wait for more after taking the first bytes";
+      } else if (signal != 0) {
+        run.Signal(signal);
+        // Ended by the signal while the writer still holds its end.
+        EXPECT_NE(run.Wait(), -1);
+      } else {
+        EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
       }
     }
     close(writer);
-    Outcome outcome;
     outcome.output = ReadToEnd(report[0]);
     close(report[0]);
     outcome.status = run.Wait();
@@ -514,7 +520,40 @@ TEST_F(SlowWriterTest, CtrlZAtTheEndOfAReadDrawsTheNoteWhenBytesComeLater) {
     EXPECT_EQ(last.output, "");
     EXPECT_EQ(last.status, 0);
     EXPECT_EQ(last.errors, "");
+    // The read past the Ctrl-Z gives way to a signal as every read does.
+    const Outcome ended = Run(fifo, entry + "\x1A", "", SIGTERM);
+    EXPECT_EQ(ended.output, "");
+    EXPECT_EQ(ended.status, 255);
+    EXPECT_EQ(ended.errors, "");
   }
+}
+
+// At a terminal the Ctrl-Z ends the text as the user typed it: what is typed after it is never
+// asked for, and the run ends at once, without a note. Typed here as ^V ^Z, which the terminal
+// takes as the byte itself, then ^D, which hands it over alone.
+TEST(TypedCtrlZTest, CtrlZTypedAtATerminalEndsTheTextThere) {
+  ScratchDirectory directory;
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(slave, &modes), 0);
+  // The CR typed stays a CR, so that the line ends as DOS text ends it.
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+  const std::string typed = "V\t0001\tv\r\n\x16\x1a\x04Q\n";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  ProgramRun run(directory.path(), report[1], slave, {"--strict", "--format=gcc", "-"});
+  close(report[1]);
+  close(slave);
+  EXPECT_EQ(ReadToEnd(report[0]), "");
+  close(report[0]);
+  EXPECT_EQ(run.Wait(), 0) << "the run did not end at the Ctrl-Z";
+  EXPECT_EQ(run.errors(), "");
+  close(master);
 }
 
 // A regular file that grows while it is read: the size taken as the run began says where the
