@@ -161,6 +161,20 @@ TEST(MessageLineTest, LineAddedToALineKeepsItsNamesShortenable) {
   }
 }
 
+// A line keeps the places of its first eight names; a ninth and later ones are shown as they
+// fit, as AddShown shows them, and the first eight still give way to the wording after them.
+TEST(MessageLineTest, NamesPastTheEighthAreNotShortened) {
+  MessageLine line;
+  for (int i = 0; i < 8; ++i) line.AddName(NameOf(40)).Add(" ");
+  // 428 bytes; the wording needs 16 more, which the eight names give, two bytes each.
+  line.AddName(std::string(100, '9')).Add(std::string(100, 'w'));
+  const std::string_view view = line.View();
+  EXPECT_EQ(view.size(), kCapacity);
+  EXPECT_TRUE(view.ends_with(" " + std::string(100, '9') + std::string(100, 'w'))) << view;
+  const std::string shortened = NameOf(40).substr(0, 18) + "..." + NameOf(40).substr(23) + " ";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(view.substr(i * 39, 39), shortened) << i;
+}
+
 // Wording that does not fit even with every name at its shortest is dropped at the end, as it
 // always was; the names keep kShortestName bytes.
 TEST(MessageLineTest, WordingBeyondTheShortestNamesIsDropped) {

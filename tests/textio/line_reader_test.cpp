@@ -469,8 +469,20 @@ TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
 }
 
 TEST_F(LineReaderTest, UseWithoutOpenIsAFailure) {
+  {
+    LineReader reader(platform_, state_);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(state_.pending_error(), EBADF);
+  }
+  state_ = RunState();
+  {
+    LineReader reader(platform_, state_);
+    EXPECT_EQ(reader.QueryFileSize(), 0);
+    EXPECT_EQ(state_.pending_error(), EBADF);
+  }
+  state_ = RunState();
   LineReader reader(platform_, state_);
-  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
   EXPECT_EQ(state_.pending_error(), EBADF);
 }
 
