@@ -58,8 +58,9 @@ class MemoryDatabase final : public Platform {
     position_ += *count;
     return 0;
   }
-  int FileSize(int, int64_t* size) override {
-    *size = static_cast<int64_t>(bytes_.size());
+  int DescribeSource(int, SourceFacts* facts) override {
+    *facts = SourceFacts();
+    facts->size = static_cast<int64_t>(bytes_.size());
     return 0;
   }
   int OpenStandardInput(int*) override { return EBADF; }

@@ -20,6 +20,16 @@ class NameVisitor {
   ~NameVisitor() = default;
 };
 
+// What the system tells of a handle opened for reading, before anything is read from it.
+struct SourceFacts {
+  // The bytes from where the handle stands to the end of its file, for a regular file; -1 where
+  // the system cannot tell them before they come: a pipe, a FIFO, a socket, a terminal or another
+  // device.
+  int64_t size = -1;
+  // The handle is a terminal: what is read from it is what the user types, as it is typed.
+  bool terminal = false;
+};
+
 // Every operation that can fail answers 0 for success or the system's error number (errno).
 //
 // A call that waits (an open, read or write of a FIFO, a pipe or a terminal) gives way to a signal
@@ -31,19 +41,21 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Opens the named existing file for reading only and stores its handle in *handle.
-  // A directory does not open (EISDIR). EINTR when a signal ended the run.
+  // Opens the named existing file for reading only and stores its handle in *handle, never one of
+  // the standard handles 0, 1 and 2, even when one of them is closed. A directory does not open
+  // (EISDIR). EINTR when a signal ended the run.
   virtual int OpenForReading(const char* name, int* handle) = 0;
 
-  // Stores in *handle a handle of its own on standard input, for reading the database from it.
+  // Stores in *handle a handle of its own on standard input, for reading the database from it;
+  // like every handle opened for reading, it is none of the standard handles.
   virtual int OpenStandardInput(int* handle) = 0;
 
   // Reads up to `capacity` bytes into `buffer` and stores the count in *count: 0 at the end of the
   // file. EINTR when a signal ended the run.
   virtual int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) = 0;
 
-  // Stores the size in bytes of the open file in *size, from the file system, without reading.
-  virtual int FileSize(int handle, int64_t* size) = 0;
+  // Stores in *facts what the system tells of the open handle, without reading from it.
+  virtual int DescribeSource(int handle, SourceFacts* facts) = 0;
 
   // Releases the handle.
   virtual int Close(int handle) = 0;
@@ -86,9 +98,11 @@ class Platform {
 
   // Installs the run's signal hooks: the interrupt key sets the break-pending flag, a request to
   // terminate sets the terminate flag, and either makes sure that a call which begins to wait just
-  // after it still gives way. A signal that is ignored when the hooks are installed stays ignored.
-  // RestoreSignalHooks puts back exactly what was there before. The console channel owns them: it
-  // installs them as the run starts and restores them as it ends.
+  // after it still gives way; a write that would take a file past the limit on the size of files
+  // fails with EFBIG instead of ending the process. A signal that is ignored when the hooks are
+  // installed stays ignored. RestoreSignalHooks puts back exactly what was there before. The
+  // console channel owns them: it installs them as the run starts, holds them over every database,
+  // and restores them after the run's last write.
   virtual void InstallSignalHooks() = 0;
   virtual void RestoreSignalHooks() = 0;
 

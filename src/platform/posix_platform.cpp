@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,18 @@ void OnTerminate(int, siginfo_t*, void*) {
 }
 // Only cuts a waiting call short.
 void OnAlarm(int, siginfo_t*, void*) {}
+
+// `fd` itself when it is none of the standard handles; otherwise a copy above them, `fd` being
+// closed. With a standard handle closed, open(2) hands out its number, and what is written to
+// that handle would then go to the file opened there. -1 and errno when no copy can be made.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
 
 }  // namespace
 
@@ -111,6 +124,7 @@ int PosixPlatform::OpenForReading(const char* name, int* handle) {
   while ((fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
     if (CutShort(interrupts)) return EINTR;
   }
+  fd = AboveStandardHandles(fd);
   if (fd < 0) return errno;
   // A directory opens for reading on Linux; as a database it is no file at all.
   struct stat status;
@@ -210,10 +224,19 @@ int PosixPlatform::UnwaitingHandle(int fd) {
   return unwaiting_[fd];
 }
 
-int PosixPlatform::FileSize(int handle, int64_t* size) {
+int PosixPlatform::DescribeSource(int handle, SourceFacts* facts) {
   struct stat status;
   if (Retried([&] { return ::fstat(handle, &status); }) != 0) return errno;
-  *size = static_cast<int64_t>(status.st_size);
+  *facts = SourceFacts();
+  struct termios modes;
+  facts->terminal =
+      S_ISCHR(status.st_mode) && Retried([&] { return ::tcgetattr(handle, &modes); }) == 0;
+  if (S_ISREG(status.st_mode)) {
+    // Standard input may have been read partway before the run: its text begins where it stands.
+    // A file that cannot tell where it stands is read as a stream, with no size to go by.
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at >= 0) facts->size = std::max<int64_t>(0, static_cast<int64_t>(status.st_size) - at);
+  }
   return 0;
 }
 
@@ -225,12 +248,21 @@ int PosixPlatform::Close(int handle) {
 
 int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
   if (Ending()) return EINTR;
-  DIR* directory;
   const sig_atomic_t interrupts = g_interrupt_count;
-  while ((directory = ::opendir(".")) == nullptr && errno == EINTR) {
+  int fd;
+  while ((fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
     if (CutShort(interrupts)) return EINTR;
   }
-  if (directory == nullptr) return errno;
+  fd = AboveStandardHandles(fd);
+  if (fd < 0) return errno;
+  DIR* directory;
+  while ((directory = ::fdopendir(fd)) == nullptr && errno == EINTR && !CutShort(interrupts)) {
+  }
+  if (directory == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
   int error = 0;
   for (;;) {
     // readdir tells its end from a failure only through errno.
@@ -349,10 +381,17 @@ void PosixPlatform::InstallSignalHooks() {
         (hook.previous.sa_flags & SA_SIGINFO) == 0 && hook.previous.sa_handler == SIG_DFL;
     if (hook.signal != SIGALRM && !at_default) continue;
     struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    if (hook.signal == SIGXFSZ) {
+      // Ignored, a write past the limit on the size of files fails with EFBIG, which names the
+      // failure; at its default the signal would end the process without a word.
+      action.sa_handler = SIG_IGN;
+      hook.hooked = sigaction(hook.signal, &action, nullptr) == 0;
+      continue;
+    }
     action.sa_sigaction = hook.signal == SIGINT    ? OnInterrupt
                           : hook.signal == SIGALRM ? OnAlarm
                                                    : OnTerminate;
-    sigemptyset(&action.sa_mask);
     // No SA_RESTART: a call that waits for a FIFO, a pipe or a terminal ends with EINTR, and the
     // platform decides from the flags whether to wait again.
     action.sa_flags = SA_SIGINFO;

@@ -24,7 +24,7 @@ class PosixPlatform final : public Platform {
   int OpenForReading(const char* name, int* handle) override;
   int OpenStandardInput(int* handle) override;
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
-  int FileSize(int handle, int64_t* size) override;
+  int DescribeSource(int handle, SourceFacts* facts) override;
   int Close(int handle) override;
   int ListCurrentDirectory(NameVisitor& visitor) override;
   int CurrentDirectoryName(char* out, size_t capacity) override;
@@ -84,8 +84,11 @@ class PosixPlatform final : public Platform {
   int unwaiting_[kStandardHandles] = {kNotOpened, kNotOpened, kNotOpened};
   TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;
-  SignalHook hooks_[4] = {
-      {SIGINT, false, {}}, {SIGTERM, false, {}}, {SIGHUP, false, {}}, {SIGALRM, false, {}}};
+  SignalHook hooks_[5] = {{SIGINT, false, {}},
+                          {SIGTERM, false, {}},
+                          {SIGHUP, false, {}},
+                          {SIGALRM, false, {}},
+                          {SIGXFSZ, false, {}}};
 };
 
 }  // namespace zavtok

@@ -110,9 +110,10 @@ void ConsoleChannel::WriteClosingLine(std::string_view line) {
 void ConsoleChannel::NameFailure(const Failure& failure) {
   // One line, made without allocating.
   MessageLine message;
-  message.Add("zavtok: ").AddShown(failure.subject).Add(": ");
+  // A long name gives way to the reason: it is shortened, never the wording after it.
+  message.Add("zavtok: ").AddName(failure.subject).Add(": ");
   message.Add(platform_.ErrorText(failure.error));
-  if (!failure.detail.empty()) message.Add(" ").AddShown(failure.detail);
+  if (!failure.detail.empty()) message.Add(" ").AddName(failure.detail);
   platform_.WriteErrorLine(message.View());
 }
 
@@ -135,8 +136,11 @@ void ConsoleChannel::EndDatabase() {
 
 int ConsoleChannel::EndRun(int status) {
   Emit();
-  platform_.RestoreSignalHooks();
   NameFailures();
+  // The hooks stay until the run's last write: a request to terminate that came during the
+  // failure's line still ends the run as one, and a size limit there still fails only the write.
+  if (platform_.TerminateRequested()) state_.SetInterrupted();
+  platform_.RestoreSignalHooks();
   return state_.ExitStatus() != kStatusDone ? state_.ExitStatus() : status;
 }
 

@@ -115,7 +115,7 @@ class ConsoleChannel {
   void EndDatabase();
 
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
-  // removes the signal hooks, names a failure of either side not named yet, and answers the exit
+  // names a failure of either side not named yet, removes the signal hooks, and answers the exit
   // status: `status`, or 1 after a file or output failure, or 255 after an interrupt.
   int EndRun(int status);
 

@@ -89,6 +89,8 @@ void LineReader::Open(const char* name, Source source) {
   fill_ = 0;
   cr_bits_[0] = 1;
   text_ended_ = false;
+  looked_past_ctrl_z_ = false;
+  source_ = SourceFacts();
   line_number_ = 0;
   in_line_ = false;
   bytes_read_ = 0;
@@ -116,6 +118,12 @@ void LineReader::Open(const char* name, Source source) {
   if (error != 0) {
     state_.SetPendingIoError(Side::Input, name_, error, detail);
     reading_ = false;
+    return;
+  }
+  // What the file is decides how its end is looked at; a file that cannot be looked at is a
+  // failure like one that cannot be read, and is still closed.
+  if (error = platform_.DescribeSource(handle_, &source_); error != 0) {
+    state_.SetPendingIoError(Side::Input, name_, error);
   }
 }
 
@@ -124,12 +132,7 @@ int64_t LineReader::QueryFileSize() {
     state_.SetPendingIoError(Side::Input, name_, EBADF);
     return 0;
   }
-  int64_t size = 0;
-  if (int error = platform_.FileSize(handle_, &size); error != 0) {
-    state_.SetPendingIoError(Side::Input, name_, error);
-    return 0;
-  }
-  return size;
+  return source_.size > 0 ? source_.size : 0;
 }
 
 bool LineReader::ReadMore(size_t keep_from, size_t keep) {
@@ -237,6 +240,32 @@ bool LineReader::Available() {
   }
   if (position_ == fill_ && !text_ended_) ReadMore(position_, 0);
   return position_ < fill_;
+}
+
+bool LineReader::NoLineLeft() {
+  if (Available()) return false;
+  if (text_ended_ && !looked_past_ctrl_z_) LookPastCtrlZ();
+  return true;
+}
+
+void LineReader::LookPastCtrlZ() {
+  looked_past_ctrl_z_ = true;
+  // A file's size tells what follows the Ctrl-Z, and at a terminal the text ends at it as the user
+  // typed it: only a pipe, a FIFO or a socket is asked whether a byte comes after it.
+  if (notes_.bytes_after_ctrl_z || source_.size >= 0 || source_.terminal || state_.Halted()) {
+    return;
+  }
+  if (platform_.TerminateRequested()) {
+    state_.SetInterrupted();
+    return;
+  }
+  unsigned char byte;
+  size_t count = 0;
+  if (int error = platform_.Read(handle_, &byte, 1, &count); error != 0) {
+    state_.SetPendingIoError(Side::Input, name_, error);
+    return;
+  }
+  notes_.bytes_after_ctrl_z = count > 0;
 }
 
 void LineReader::NoteLongLine() {

@@ -44,9 +44,10 @@ struct TextNotes {
   bool ctrl_z = false;
   // The number of the line the Ctrl-Z stands in: the line it cuts, or the line it would begin.
   int64_t ctrl_z_line = 0;
-  // The Ctrl-Z's offset from the start of the file: file size - offset - 1 bytes follow it.
+  // The Ctrl-Z's offset from where reading began: QueryFileSize() - offset - 1 bytes follow it.
   int64_t ctrl_z_offset = 0;
-  // Whether a byte came after the Ctrl-Z in what was read (for a handle of unknown size).
+  // Whether a byte came after the Ctrl-Z: in the read that brought it, or, from a pipe, a FIFO or
+  // a socket, whose size is not known, in one more read made at the end of the text.
   bool bytes_after_ctrl_z = false;
 };
 
@@ -99,17 +100,19 @@ class LineReader {
   // found in its place. Valid as long as the reader.
   const char* name() const { return name_; }
 
-  // The size in bytes of the open file, taken from the file system; 0 when the reader is closed or
-  // the query fails, which is then recorded.
+  // The size in bytes of the text of the open file, taken from the file system: from where its
+  // handle stood when it was opened (standard input may stand partway into a file) to its end.
+  // 0 when the system cannot tell it (a pipe) or the reader is closed, which is then recorded.
   int64_t QueryFileSize();
 
   // True when no further line is to be read: the data has ended, a Ctrl-Z is next, or the run is
-  // halted. Consumes nothing.
+  // halted. Consumes no line; at a Ctrl-Z from a source of unknown size, it reads once more to
+  // learn whether bytes follow it.
   bool AtEnd() {
     // A byte left in the block settles it: the block never holds a Ctrl-Z.
     if (position_ < fill_ && !state_.Halted()) [[likely]]
       return false;
-    return !Available();
+    return NoLineLeft();
   }
 
   // The next line, without its line end, as a view of the block; moves past its line end. Call
@@ -179,6 +182,13 @@ class LineReader {
  private:
   // True when an unconsumed byte is in the block, reading the next block when it is used up.
   bool Available();
+  // AtEnd once the block is used up. Only here, where the last line has been handled whichever
+  // way the lines were taken, is the source asked for a byte past a Ctrl-Z.
+  bool NoLineLeft();
+  // Learns whether a byte follows the Ctrl-Z that ended the text, where the read that brought it
+  // cannot tell and the source's size does not: one read more, which gives way to a signal as
+  // every read does.
+  void LookPastCtrlZ();
   // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
   // and scans it. Answers whether any byte came; the kept bytes stay either way.
   bool ReadMore(size_t keep_from, size_t keep);
@@ -234,8 +244,12 @@ class LineReader {
   std::unique_ptr<uint64_t[], FreeWords> cr_bits_;
   size_t position_ = 0;
   size_t fill_ = 0;
+  // What the system told of the open file.
+  SourceFacts source_;
   // A Ctrl-Z has been met: the block ends before it and no further block is read.
   bool text_ended_ = false;
+  // The source has been asked whether a byte follows the Ctrl-Z (or needed not be).
+  bool looked_past_ctrl_z_ = false;
   int64_t line_number_ = 0;
   // A line has been begun and its end not yet passed: the bytes read next continue it. Every CR
   // read before is then passed, so that the line of a fresh byte follows from line_number_.

@@ -48,7 +48,7 @@ const char* NameLookup::Find(Platform& platform, const char* name) {
     // Nothing like it: the note says where it was looked for.
     char directory[4096];
     if (platform.CurrentDirectoryName(directory, sizeof directory) == 0) {
-      note_.Add("(looked in ").Add(directory).Add(")");
+      note_.Add("(looked in ").AddName(directory).Add(")");
     }
   }
   return nullptr;
@@ -79,7 +79,7 @@ void NameLookup::ComposeNote() {
   note_.Add("(");
   for (int i = 0; i < shown; ++i) {
     if (i > 0) note_.Add(i + 1 == shown && matches_ == shown ? " and " : ", ");
-    note_.Add(shown_[i]);
+    note_.AddName(shown_[i]);
   }
   if (matches_ > shown) {
     char count[16];

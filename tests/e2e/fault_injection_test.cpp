@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -113,8 +115,10 @@ class FaultInjectionTest : public ::testing::Test {
   // else EINTR alone.
   void Sweep(const std::string& name, bool only_interrupted = false);
 
-  // Runs the program under strace with `injections`, kParallel at a time.
-  std::vector<Result> RunAll(const std::vector<Injection>& injections) {
+  // Runs the program with `arguments` under strace with `injections`, kParallel at a time. With
+  // `traced`, strace also writes the run's reads, writes and opens to Trace(index).
+  std::vector<Result> RunAll(const std::vector<Injection>& injections,
+                             const std::vector<std::string>& arguments = {}, bool traced = false) {
     std::vector<Result> results(injections.size());
     struct Running {
       size_t index;
@@ -129,10 +133,19 @@ class FaultInjectionTest : public ::testing::Test {
         const std::string rule = "inject=" + injection.call +
                                  ":error=" + strerrorname_np(injection.error) +
                                  ":when=" + std::to_string(injection.occurrence);
-        const pid_t pid = Start(directory_.path(),
-                                {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                 "trace=" + injection.call, "-e", rule, ZAVTOK_BINARY},
-                                Output(next), Errors(next));
+        std::vector<std::string> command = {
+            "strace",
+            "-f",
+            "-qq",
+            "-o",
+            traced ? Trace(next) : "/dev/null",
+            "-e",
+            traced ? "trace=read,write,openat" : "trace=" + injection.call,
+            "-e",
+            rule,
+            ZAVTOK_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const pid_t pid = Start(directory_.path(), command, Output(next), Errors(next));
         running.push_back({next, pid, Clock::now() + kHang});
         ++next;
       }
@@ -162,6 +175,12 @@ class FaultInjectionTest : public ::testing::Test {
   std::string Errors(size_t index) const {
     return outputs_ / ("err-" + std::to_string(index));
   }
+  std::string Trace(size_t index) const {
+    return outputs_ / ("trace-" + std::to_string(index));
+  }
+
+  // Runs the output sweep over several FILEs in the form `form`.
+  void SweepOutput(const std::vector<std::string>& form);
 
   std::string database_;
   ScratchDirectory directory_;
@@ -270,6 +289,167 @@ TEST_F(FaultInjectionTest, EveryInterruptedCallOfTheLookupIsMadeAgain) {
 
 TEST_F(FaultInjectionTest, EveryFailingCallOfTheLookupEndsTheRunCleanly) {
   Sweep("quarvel.txt");
+}
+
+// The path of `name` in the directories of PATH, or "" where it is in none.
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string directories = path == nullptr ? "" : path;
+  for (size_t start = 0; start <= directories.size();) {
+    const size_t end = std::min(directories.find(':', start), directories.size());
+    const std::string candidate =
+        (end == start ? "." : directories.substr(start, end - start)) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// Reads each file named on its command line as bytes and parses every line that its LF ends as
+// one JSON object; a last line cut short, with no LF, is left alone. Prints the name of each file
+// with a line that does not parse.
+constexpr char kParseJsonLines[] =
+    "import json, sys\n"
+    "for name in sys.argv[1:]:\n"
+    "    data = open(name, 'rb').read()\n"
+    "    try:\n"
+    "        for line in data.split(b'\\n')[:-1]:\n"
+    "            assert isinstance(json.loads(line.decode('ascii')), dict)\n"
+    "    except Exception as error:\n"
+    "        print(name, error)\n";
+
+// The occurrences 1 to `total` that the sweep injects: all of them when they are few, else the
+// first and last few and an even spread between, so that the sweep keeps its pace on a long
+// report.
+std::vector<int> Occurrences(int total) {
+  constexpr int kMost = 48;
+  constexpr int kEnds = 6;
+  std::vector<int> chosen;
+  for (int n = 1; n <= total; ++n) {
+    const bool end = n <= kEnds || n > total - kEnds;
+    const int step = std::max(1, (total - 2 * kEnds) / (kMost - 2 * kEnds));
+    if (total <= kMost || end || (n - kEnds) % step == 0) chosen.push_back(n);
+  }
+  return chosen;
+}
+
+void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
+  // Three FILEs, each a database of many read blocks and an entry line, so that the faultless run
+  // draws no note.
+  const std::string database = "V\t0001\tvendor\r\n" + LongDatabase();
+  const std::vector<std::string> files = {"a.txt", "b.txt", "c.txt"};
+  for (const std::string& file : files) directory_.Write(file, database);
+  std::vector<std::string> arguments = form;
+  arguments.insert(arguments.end(), files.begin(), files.end());
+
+  // The faultless run, and how many writes it makes once it has started.
+  const std::string trace = outputs_ / "trace.txt";
+  std::vector<std::string> command = {"strace",     "-f", "-o", trace, "-e", "trace=write,ioctl",
+                                      ZAVTOK_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const pid_t plain =
+      Start(directory_.path(), command, outputs_ / "whole.out", outputs_ / "whole.err");
+  ASSERT_EQ(Reap(plain, Clock::now() + kHang), 0);
+  const std::string whole = ReadFile(outputs_ / "whole.out");
+  ASSERT_EQ(ReadFile(outputs_ / "whole.err"), "");
+  int before = 0;
+  int total = 0;
+  bool started = false;
+  const std::string lines = ReadFile(trace);
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    const size_t name = lines.find_first_not_of("0123456789 ", at);
+    const std::string call = lines.substr(name, lines.find('(', name) - name);
+    if (call == "ioctl") started = true;
+    if (call == "write") ++(started ? total : before);
+    if (lines.find('\n', at) == std::string::npos) break;
+  }
+  ASSERT_GT(total, 3 * 4) << "the report is not many writes for each FILE";
+
+  std::vector<Injection> injections;
+  for (const int error : {EIO, EINTR}) {
+    for (const int n : Occurrences(total)) injections.push_back({"write", error, before + n});
+  }
+  const std::vector<Result> results = RunAll(injections, arguments, true);
+  std::vector<std::string> json_outputs;
+  for (size_t i = 0; i < injections.size(); ++i) {
+    const Injection& injection = injections[i];
+    const Result& run = results[i];
+    SCOPED_TRACE("write " + std::string(strerrorname_np(injection.error)) + " at its call " +
+                 std::to_string(injection.occurrence - before) + " of " + std::to_string(total));
+    ASSERT_NE(run.status, -1) << "the run hung";
+    EXPECT_TRUE(whole.compare(0, run.output.size(), run.output) == 0 &&
+                run.output.size() <= whole.size())
+        << "the report is not a prefix of the faultless one: " << run.output.size() << " of "
+        << whole.size() << " bytes";
+    if (injection.error == EINTR) {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_TRUE(run.output == whole) << run.output.size() << " of " << whole.size() << " bytes";
+      EXPECT_EQ(run.errors, "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              std::string("zavtok: standard output: ") + std::strerror(injection.error) + "\n");
+    // Nothing is read, opened or written to standard output after the failed write.
+    const std::string traced = ReadFile(Trace(i));
+    const size_t failed = traced.find("(INJECTED)");
+    ASSERT_NE(failed, std::string::npos) << "the write never failed";
+    const std::string after = traced.substr(traced.find('\n', failed) + 1);
+    EXPECT_EQ(after.find("read("), std::string::npos) << after.substr(0, 300);
+    EXPECT_EQ(after.find("openat("), std::string::npos) << after.substr(0, 300);
+    EXPECT_EQ(after.find("write(1,"), std::string::npos) << after.substr(0, 300);
+    if (std::find(form.begin(), form.end(), "--format=json") != form.end()) {
+      json_outputs.push_back(Output(i));
+    }
+  }
+  if (json_outputs.empty()) return;
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed: the json lines are not parsed";
+  std::vector<std::string> parse = {python, "-c", kParseJsonLines};
+  parse.insert(parse.end(), json_outputs.begin(), json_outputs.end());
+  const pid_t parser =
+      Start(outputs_.path(), parse, outputs_ / "parsed.out", outputs_ / "parsed.err");
+  EXPECT_EQ(Reap(parser, Clock::now() + kHang), 0) << ReadFile(outputs_ / "parsed.err");
+  const std::string unparsed = ReadFile(outputs_ / "parsed.out");
+  EXPECT_TRUE(unparsed.empty()) << "json lines that do not parse:\n" << unparsed.substr(0, 1000);
+}
+
+// Standard output failing once, at one of its writes, over several FILEs, in every form: the run
+// ends there, with one line naming the failure, status 1, no further FILE opened, read or written,
+// and a report that is a byte prefix of the faultless one, its json lines whole objects. A write
+// cut short by EINTR with no signal of the run behind it is made again.
+TEST_F(FaultInjectionTest, OutputThatFailsOnceEndsARunOverSeveralFilesInEveryForm) {
+  const std::vector<std::string> forms[] = {{}, {"-n"}, {"--format=gcc"}, {"--format=json"}};
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form.empty() ? "report" : form[0]);
+    SweepOutput(form);
+  }
+}
+
+// An output that fails at every write (a full device) ends the run at its first failure: one
+// line names it, whatever the number of FILEs.
+TEST(LastingOutputFailureTest, FullDeviceIsNamedOnceOverSeveralFiles) {
+  ScratchDirectory directory;
+  const std::vector<std::string> files = {"a.txt", "b.txt", "c.txt"};
+  for (const std::string& file : files) directory.Write(file, "V\t0001\tvendor\r\n");
+  const std::vector<std::string> forms[] = {{}, {"-n"}, {"--format=gcc"}, {"--format=json"}};
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form.empty() ? "report" : form[0]);
+    Launch launch;
+    launch.directory = directory.path();
+    launch.output = Path("/dev/full");
+    launch.arguments = form;
+    launch.arguments.insert(launch.arguments.end(), files.begin(), files.end());
+    const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+    // The gcc form writes nothing for a clean database: nothing fails.
+    if (form == std::vector<std::string>{"--format=gcc"}) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.errors, "");
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "zavtok: standard output: No space left on device\n");
+  }
 }
 
 }  // namespace

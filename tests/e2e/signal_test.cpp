@@ -5,6 +5,7 @@
 // takes it. What the run had collected is still written where the output takes it at once. The
 // key also ends a redirected run that never waits, and a signal the parent ignores stays ignored.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -399,6 +401,175 @@ TEST_F(SignalTest, SignalTheParentIgnoresStaysIgnored) {
       TearDownDatabase();
     }
   }
+}
+
+// Starts the program in `directory` with `arguments`, standard input /dev/null, standard output
+// the file `output` and standard error the test's descriptor `errors`; `prepare` runs in the child
+// just before the program starts (a signal ignored, a limit set).
+template <typename Prepare>
+pid_t StartToFile(const std::string& directory, const std::vector<std::string>& arguments,
+                  const std::string& output, int errors, Prepare prepare) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    const int input = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(directory.c_str()) != 0 || input < 0 || out < 0) _exit(125);
+    dup2(input, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
+    prepare();
+    std::vector<char*> argv = {const_cast<char*>(ZAVTOK_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(ZAVTOK_BINARY, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// The exit status of `child` (128 plus the signal that ended it), or -1 when it has not ended
+// within `deadline`, when it is killed.
+int ExitStatus(pid_t child, milliseconds deadline) {
+  const auto until = Clock::now() + deadline;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (Clock::now() >= until) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A report file that reaches the limit on the size of files (ulimit -f) is a failure of the
+// output like a full disk: one line names it, the status is 1, and the file holds the report's
+// first bytes up to the limit. The signal the limit sends does not end the process, whether the
+// parent left it at its default or ignored it.
+TEST(FileSizeLimitTest, ReportPastTheLimitIsAFailureOfTheOutput) {
+  ScratchDirectory directory;
+  ScratchDirectory outputs;
+  directory.Write("QUARVEL.TXT", LongDatabase());
+  // The whole report, from a run with no limit.
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(ExitStatus(StartToFile(directory.path(), {}, outputs / "whole.txt", quiet, [] {}),
+                       kTerminalDeadline),
+            0);
+  close(quiet);
+  const std::string whole = ReadFile(outputs / "whole.txt");
+  ASSERT_GT(whole.size(), 1000000u);
+  const rlim_t limits[] = {0, 1, 1000, 128 * 1024, 128 * 1024 + 1, 1000000};
+  for (const bool ignored : {false, true}) {
+    for (const rlim_t limit : limits) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << (ignored ? ", SIGXFSZ ignored" : ""));
+      const std::string output = outputs / "report.txt";
+      // Standard error is a pipe, which no limit on the size of files holds back.
+      int errors[2];
+      ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+      const pid_t run = StartToFile(directory.path(), {}, output, errors[1], [&] {
+        if (ignored) signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+      });
+      close(errors[1]);
+      const int status = ExitStatus(run, kTerminalDeadline);
+      EXPECT_EQ(ReadAll(errors[0]), "zavtok: standard output: File too large\n");
+      close(errors[0]);
+      ASSERT_EQ(status, 1);
+      EXPECT_TRUE(ReadFile(output) == whole.substr(0, limit))
+          << ReadFile(output).size() << " bytes, not the first " << limit;
+    }
+  }
+}
+
+// Signals at random moments of a run over thousands of small FILEs, most of which fall between
+// two FILEs or at a FILE's start or end, where the run has no call waiting: each ends the run with
+// status 255, never by the signal itself, and what was written is a byte prefix of the whole
+// report. A run the signal may have reached only as it ended may also have ended 0, with the whole
+// report. A signal the parent ignores changes nothing.
+TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
+  ScratchDirectory directory;
+  ScratchDirectory outputs;
+  directory.Write("small.txt", "V\t0001\tvendor\r\n");
+  const std::vector<std::string> files(3000, "small.txt");
+  const std::string report = outputs / "report.txt";
+  const std::string errors = outputs / "errors.txt";
+  const int errors_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(errors_file, 0);
+  // Each run's standard error from the start of the file.
+  const auto start_run = [&](const auto& prepare) {
+    EXPECT_EQ(ftruncate(errors_file, 0), 0);
+    return StartToFile(directory.path(), files, report, errors_file, [&] {
+      lseek(STDERR_FILENO, 0, SEEK_SET);
+      prepare();
+    });
+  };
+  const auto nothing = [] {};
+
+  // The whole report, and how long the run takes, as its median of three.
+  std::vector<Clock::duration> durations;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    const pid_t run = start_run(nothing);
+    ASSERT_EQ(ExitStatus(run, kTerminalDeadline), 0);
+    durations.push_back(Clock::now() - start);
+  }
+  std::sort(durations.begin(), durations.end());
+  const auto duration = durations[1];
+  const std::string whole = ReadFile(report);
+  ASSERT_EQ(ReadFile(errors), "");
+  // The run is surely before its last FILE while this much of the report is still to come: more
+  // than one output buffer.
+  const size_t surely_before_the_end = whole.size() - std::min(whole.size(), size_t{200 * 1024});
+
+  std::mt19937 random(23);
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int ended_by_signal = 0;
+  for (int round = 0; round < 90; ++round) {
+    const int sent = signals[round % 3];
+    const bool ignored = round % 10 == 9;
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ", " << strsignal(sent) << (ignored ? " ignored" : ""));
+    const pid_t run = start_run([&] {
+      if (ignored) signal(sent, SIG_IGN);
+    });
+    // From the moment the run takes the signal: before that it is not yet the program's.
+    if (!ignored) {
+      ASSERT_TRUE(Catches(run, sent)) << "the hooks never came";
+    }
+    std::this_thread::sleep_for(
+        std::uniform_int_distribution<Clock::rep>(0, duration.count())(random) *
+        Clock::duration(1));
+    const size_t written = ReadFile(report).size();
+    kill(run, sent);
+    const int status = ExitStatus(run, kTerminalDeadline);
+    const std::string shown = ReadFile(report);
+    ASSERT_NE(status, -1) << "the run hung";
+    EXPECT_NE(status, 128 + sent) << "the signal ended the process, " << written << " of "
+                                  << whole.size() << " bytes written when it was sent";
+    EXPECT_TRUE(whole.compare(0, shown.size(), shown) == 0) << "not a prefix of the whole report";
+    if (ignored) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(shown.size(), whole.size());
+      EXPECT_EQ(ReadFile(errors), "");
+      continue;
+    }
+    EXPECT_TRUE(status == 255 || status == 0) << status;
+    EXPECT_EQ(ReadFile(errors), "");
+    if (status == 0) {
+      EXPECT_EQ(shown.size(), whole.size()) << "status 0 with a part of the report";
+      EXPECT_GE(written, surely_before_the_end)
+          << "status 0 for a signal sent with " << whole.size() - written << " bytes to come";
+    } else {
+      ++ended_by_signal;
+    }
+  }
+  close(errors_file);
+  EXPECT_GT(ended_by_signal, 0) << "no signal came while the run was going";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "e2e/process.h"
 #include "report_text.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
@@ -39,15 +40,24 @@ using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kDeadline(20000);
 
-// One run of the program in `directory`, standard output `output` and standard input `input`
-// (descriptors of the test, which keeps its own copies; /dev/null when -1), standard error a pipe.
+// One run of the program in `directory` with `options` (under the command `run_under`, such as
+// strace, when it is given), standard output `output` and standard
+// input `input` (descriptors of the test, which keeps its own copies; /dev/null when -1; output
+// closed when -1), standard error a pipe.
 // The environment holds only a UTF-8 locale, so that what a terminal shows is known to the byte.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& directory, int output, int input = -1) {
+  ProgramRun(const std::string& directory, int output, int input = -1,
+             const std::vector<std::string>& options = {},
+             const std::vector<std::string>& run_under = {}) {
     int errors[2];
     if (pipe2(errors, O_CLOEXEC) != 0) std::abort();
-    char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
+    std::vector<char*> arguments;
+    for (const std::string& word : run_under) arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(const_cast<char*>(ZAVTOK_BINARY));
+    for (const std::string& option : options)
+      arguments.push_back(const_cast<char*>(option.c_str()));
+    arguments.push_back(nullptr);
     char* environment[] = {const_cast<char*>("LC_ALL=C.UTF-8"), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
@@ -58,10 +68,14 @@ class ProgramRun {
       if (input < 0) input = open("/dev/null", O_RDONLY);
       if (input < 0) _exit(126);
       dup2(input, STDIN_FILENO);
-      dup2(output, STDOUT_FILENO);
+      if (output >= 0) {
+        dup2(output, STDOUT_FILENO);
+      } else {
+        close(STDOUT_FILENO);
+      }
       dup2(errors[1], STDERR_FILENO);
       closefrom(STDERR_FILENO + 1);
-      execve(ZAVTOK_BINARY, arguments, environment);
+      execvpe(arguments[0], arguments.data(), environment);
       _exit(127);
     }
     close(errors[1]);
@@ -328,6 +342,300 @@ TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(ReadFile(path), ReportOfEmptySize({kDiagnostic}));
   EXPECT_EQ(run.errors(), kNoEntryNote);
+}
+
+// The database's descriptor is never one of the standard handles, even with standard output
+// closed, where open(2) would hand out 1: the ending run's writer, which opens /proc/self/fd/1 anew
+// so as not to wait, would then write the report into the database. Here the database is a FIFO
+// holding one block of unknown lines, and SIGTERM comes as that block is read (strace sends it as
+// the read begins), so that the report's first emission belongs to an ending run. The FIFO's next
+// reader must find none of the report; the closed output itself fails as always.
+TEST(ClosedOutputTest, DatabaseNeverTakesTheNumberOfAClosedStandardOutput) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check does not work under strace";
+#endif
+  ScratchDirectory directory;
+  const std::string path = directory / "db.txt";
+  std::string block;
+  while (block.size() < 65536) block += "Q1\r\n";
+  // Where the database's first read falls among the reads of the run: the dynamic loader reads
+  // before it. Counted on a regular file of the same name, standard output closed as below.
+  directory.Write("db.txt", block);
+  const std::string trace = directory / "trace.txt";
+  {
+    ProgramRun counted(directory.path(), -1, -1, {"db.txt"},
+                       {"strace", "-f", "-qq", "-o", trace, "-e", "trace=read,openat"});
+    const int status = counted.Wait();
+    if (status == 127) GTEST_SKIP() << "strace is not installed";
+    ASSERT_EQ(status, 1) << counted.errors();
+  }
+  int reads = 0;
+  int first_read = 0;
+  bool opened = false;
+  const std::string lines = ReadFile(trace);
+  for (size_t at = 0; at < lines.size() && first_read == 0; at = lines.find('\n', at) + 1) {
+    const std::string line = lines.substr(at, lines.find('\n', at) - at);
+    if (line.find("openat(AT_FDCWD, \"db.txt\"") != std::string::npos) opened = true;
+    if (line.find(" read(") != std::string::npos || line.rfind("read(", 0) == 0) {
+      ++reads;
+      if (opened) first_read = reads;
+    }
+    if (lines.find('\n', at) == std::string::npos) break;
+  }
+  ASSERT_GT(first_read, 0) << "the database was never read:\n" << lines;
+  ASSERT_EQ(unlink(path.c_str()), 0);
+
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  // Read and write, without waiting: the open does not wait for a reader, and the FIFO keeps its
+  // bytes while the program has it open and after.
+  const int fifo = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0) << std::strerror(errno);
+  ASSERT_EQ(write(fifo, block.data(), block.size()), static_cast<ssize_t>(block.size()))
+      << "the FIFO does not hold one block";
+  ProgramRun run(directory.path(), -1, -1, {"db.txt"},
+                 {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                  "inject=read:signal=SIGTERM:when=" + std::to_string(first_read)});
+  EXPECT_EQ(run.Wait(), 255);
+  // No line but the failure of the closed output.
+  const std::string errors = run.errors();
+  EXPECT_TRUE(errors.empty() || errors == "zavtok: standard output: Bad file descriptor\n")
+      << errors;
+  std::string left;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fifo, buffer, sizeof buffer)) > 0;) left.append(buffer, n);
+  close(fifo);
+  EXPECT_EQ(left.find("ZAVTOK"), std::string::npos) << "the report went into the database";
+  EXPECT_EQ(left.find("Unknown line"), std::string::npos) << "the report went into the database";
+  EXPECT_EQ(left.find_first_not_of("Q1\r\n"), std::string::npos) << left.substr(0, 200);
+}
+
+// The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`;
+// when `rest` is not empty, waits until the program has taken it and waits for more, then
+// writes `rest` (or, with `signal`, sends it the signal instead and waits for its end); then
+// closes.
+class SlowWriterTest : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status;
+    std::string output;
+    std::string errors;
+  };
+
+  Outcome Run(bool fifo, std::string_view first, std::string_view rest, int signal = 0) {
+    int database[2] = {-1, -1};
+    std::vector<std::string> options = {"--strict", "--format=gcc"};
+    const std::string path = directory_ / "db.txt";
+    if (fifo) {
+      EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+      options.push_back("db.txt");
+    } else {
+      EXPECT_EQ(pipe2(database, O_CLOEXEC), 0);
+      options.push_back("-");
+    }
+    int report[2];
+    EXPECT_EQ(pipe2(report, O_CLOEXEC), 0);
+    ProgramRun run(directory_.path(), report[1], fifo ? -1 : database[0], options);
+    close(report[1]);
+    int writer = database[1];
+    if (fifo) {
+      const auto deadline = Clock::now() + kDeadline;
+      while ((writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+             errno == ENXIO && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+      fcntl(writer, F_SETFL, 0);
+    } else {
+      close(database[0]);
+    }
+    EXPECT_GE(writer, 0) << "the program never opened the database";
+    EXPECT_EQ(write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    Outcome outcome;
+    if (!rest.empty() || signal != 0) {
+      if (!WaitsForMore(run.pid(), writer)) {
+        ADD_FAILURE() << "the program did not wait for more after taking the first bytes";
+      } else if (signal != 0) {
+        run.Signal(signal);
+        // Ended by the signal while the writer still holds its end.
+        EXPECT_NE(run.Wait(), -1);
+      } else {
+        EXPECT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      }
+    }
+    close(writer);
+    outcome.output = ReadToEnd(report[0]);
+    close(report[0]);
+    outcome.status = run.Wait();
+    outcome.errors = run.errors();
+    if (fifo) unlink(path.c_str());
+    return outcome;
+  }
+
+  // True once the program has taken every byte written to `writer` and waits in read(2) again.
+  static bool WaitsForMore(pid_t pid, int writer) {
+    const auto deadline = Clock::now() + milliseconds(5000);
+    int unread = -1;
+    while ((ioctl(writer, FIONREAD, &unread) != 0 || unread != 0) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return unread == 0 && WaitsInRead(pid, deadline);
+  }
+
+  // True once the process `pid` waits inside read(2), seen twice 10 ms apart, before `until`.
+  static bool WaitsInRead(pid_t pid, Clock::time_point until) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    int seen = 0;
+    while (Clock::now() < until) {
+      long number = -1;
+      bool waiting = false;
+      if (FILE* file = std::fopen(path.c_str(), "r")) {
+        waiting = std::fscanf(file, "%ld", &number) == 1 && number == SYS_read;
+        std::fclose(file);
+      }
+      seen = waiting ? seen + 1 : 0;
+      if (seen == 2) return true;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+  }
+
+  ScratchDirectory directory_;
+};
+
+// A Ctrl-Z that is the last byte of one read, with a byte in a later one: the note says that bytes
+// followed it, and --strict fails the run, as when all the bytes come in one write. A Ctrl-Z that
+// is the last byte of all draws no note.
+TEST_F(SlowWriterTest, CtrlZAtTheEndOfAReadDrawsTheNoteWhenBytesComeLater) {
+  const std::string entry = "V\t0001\tn\r\n";
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "pipe");
+    const std::string name = fifo ? "db.txt" : "(standard input)";
+    const Outcome later = Run(fifo, entry + "\x1A", "Q");
+    EXPECT_EQ(later.output,
+              name +
+                  ":2: note: a Ctrl-Z at line 2 ends the text; the bytes after it were not "
+                  "checked\n");
+    EXPECT_EQ(later.status, 3);
+    EXPECT_EQ(later.errors, "");
+    const Outcome last = Run(fifo, entry + "\x1A", "");
+    EXPECT_EQ(last.output, "");
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.errors, "");
+    // The read past the Ctrl-Z gives way to a signal as every read does.
+    const Outcome ended = Run(fifo, entry + "\x1A", "", SIGTERM);
+    EXPECT_EQ(ended.output, "");
+    EXPECT_EQ(ended.status, 255);
+    EXPECT_EQ(ended.errors, "");
+  }
+}
+
+// At a terminal the Ctrl-Z ends the text as the user typed it: what is typed after it is never
+// asked for, and the run ends at once, without a note. Typed here as ^V ^Z, which the terminal
+// takes as the byte itself, then ^D, which hands it over alone.
+TEST(TypedCtrlZTest, CtrlZTypedAtATerminalEndsTheTextThere) {
+  ScratchDirectory directory;
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios modes{};
+  ASSERT_EQ(tcgetattr(slave, &modes), 0);
+  // The CR typed stays a CR, so that the line ends as DOS text ends it.
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &modes), 0);
+  const std::string typed = "V\t0001\tv\r\n\x16\x1a\x04Q\n";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  ProgramRun run(directory.path(), report[1], slave, {"--strict", "--format=gcc", "-"});
+  close(report[1]);
+  close(slave);
+  EXPECT_EQ(ReadToEnd(report[0]), "");
+  close(report[0]);
+  EXPECT_EQ(run.Wait(), 0) << "the run did not end at the Ctrl-Z";
+  EXPECT_EQ(run.errors(), "");
+  close(master);
+}
+
+// A regular file that grows while it is read: the size taken as the run began says where the
+// text ended, and a Ctrl-Z that was the file's last byte then draws no note, though bytes are
+// added after it before the program reads it. The report, far larger than its pipe, holds the
+// program in write(2) until the bytes are added.
+TEST(GrowingFileTest, CtrlZThatWasTheLastByteDrawsNoNote) {
+  ScratchDirectory directory;
+  // An entry line first, so that no note but the Ctrl-Z's could come.
+  std::string database = "V\t0001\tvendor\r\n";
+  int lines = 1;
+  for (; database.size() < 1024 * 1024; ++lines) database += "Q1\r\n";
+  database += "\x1A";
+  directory.Write("db.txt", database);
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  ProgramRun run(directory.path(), report[1], -1, {"--strict", "--format=gcc", "db.txt"});
+  close(report[1]);
+  std::string output;
+  // The first bytes of the report, then the program waits for the pipe to take more.
+  ASSERT_TRUE(ReadUntil(report[0], &output, "db.txt:2: Unknown line   : Q1\n"));
+  {
+    const std::string syscall = "/proc/" + std::to_string(run.pid()) + "/syscall";
+    const auto deadline = Clock::now() + kDeadline;
+    long number = -1;
+    while (number != SYS_write && Clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(5));
+      if (FILE* file = std::fopen(syscall.c_str(), "r")) {
+        if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+        std::fclose(file);
+      }
+    }
+    ASSERT_EQ(number, SYS_write) << "the program never waited for its pipe";
+  }
+  {
+    const int file = open((directory / "db.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, "QQQ", 3), 3);
+    close(file);
+  }
+  output += ReadToEnd(report[0]);
+  close(report[0]);
+  EXPECT_EQ(run.Wait(), 3) << "the unknown lines fail --strict";
+  EXPECT_EQ(output.find("note"), std::string::npos) << output.substr(output.size() - 200);
+  EXPECT_TRUE(output.ends_with("db.txt:" + std::to_string(lines) + ": Unknown line   : Q1\n"))
+      << output.substr(output.size() - 200);
+  EXPECT_EQ(run.errors(), "");
+}
+
+// Standard input that stands partway into a file, as after `{ read -r x; zavtok -; } < file`: the
+// size counts from where it stands, as the Ctrl-Z's place does, so the Ctrl-Z that is the file's
+// last byte draws no note, and the size is that of the text checked.
+TEST(PartlyReadInputTest, SizeAndCtrlZCountFromWhereStandardInputStands) {
+  ScratchDirectory directory;
+  directory.Write("h.txt", "#header\r\nV\t0001\tn\r\n\x1A");
+  struct Case {
+    const char* form;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"--format=gcc", ""},
+      {"--format=json",
+       "{\"file\":\"(standard input)\",\"size\":11,\"entries\":{\"vendor\":1,\"device\":0,"
+       "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"comments\":0,\"blanks\":0,"
+       "\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    const int input = open((directory / "h.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    // Where a shell's `read -r x` leaves it: after the first LF.
+    ASSERT_EQ(lseek(input, 9, SEEK_SET), 9);
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    ProgramRun run(directory.path(), report[1], input, {"--strict", c.form, "-"});
+    close(report[1]);
+    close(input);
+    EXPECT_EQ(ReadToEnd(report[0]), c.output);
+    close(report[0]);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.errors(), "");
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ int MemoryPlatform::OpenForReading(const char* name, int* handle) {
   if (file == files.end()) return ENOENT;
   open_file_ = &file->second;
   position_ = 0;
+  start_ = 0;
   ++open_handles;
   *handle = kHandle;
   return 0;
@@ -35,7 +36,8 @@ int MemoryPlatform::OpenStandardInput(int* handle) {
   ++opens;
   if (open_error != 0) return open_error;
   open_file_ = &standard_input;
-  position_ = 0;
+  position_ = std::min(standard_input_offset, standard_input.size());
+  start_ = position_;
   ++open_handles;
   *handle = kHandle;
   return 0;
@@ -54,10 +56,14 @@ int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, siz
   return 0;
 }
 
-int MemoryPlatform::FileSize(int handle, int64_t* size) {
+int MemoryPlatform::DescribeSource(int handle, SourceFacts* facts) {
   if (handle != kHandle || open_file_ == nullptr) return EBADF;
   if (size_error != 0) return size_error;
-  *size = static_cast<int64_t>(open_file_->size());
+  *facts = SourceFacts();
+  facts->terminal = sources_are_terminals;
+  if (!sources_are_pipes && !sources_are_terminals) {
+    facts->size = static_cast<int64_t>(open_file_->size() - start_);
+  }
   return 0;
 }
 

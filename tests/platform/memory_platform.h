@@ -16,8 +16,10 @@ class MemoryPlatform final : public Platform {
  public:
   // The files of the current directory, by name.
   std::map<std::string, std::string> files;
-  // What standard input holds, when a run reads its database from there.
+  // What standard input holds, when a run reads its database from there, and how far into it
+  // standard input stands when the run opens it (a file the parent has read partway).
   std::string standard_input;
+  size_t standard_input_offset = 0;
   // The name of the current directory.
   std::string current_directory = "/data";
   // The other entries of the current directory, such as a directory or a dangling link: opening
@@ -26,7 +28,7 @@ class MemoryPlatform final : public Platform {
 
   // Fault switches. A count says which call fails: 0 the first, 1 the second; -1 none.
   int open_error = 0;   // every open fails with this error
-  int size_error = 0;   // every size query fails with this error
+  int size_error = 0;   // every look at an open file (DescribeSource) fails with this error
   int close_error = 0;  // every close fails with this error
   int list_error = 0;   // listing the directory fails with this error, before any name
   int fail_read = -1;   // this read fails with read_error
@@ -43,6 +45,11 @@ class MemoryPlatform final : public Platform {
   int break_again_after_write = -1;  // the key is pressed a second time once this many writes
                                      // are done, after the first press was taken
   bool break_shown_by_terminal = false;  // the terminal echoed the key as ^C itself
+
+  // How the databases look: as pipes (no size; the bytes come only as they are read), or as
+  // terminals (no size either, and what is read is what the user typed); regular files otherwise.
+  bool sources_are_pipes = false;
+  bool sources_are_terminals = false;
 
   // How standard input and output look.
   bool output_is_character_device = false;
@@ -62,7 +69,7 @@ class MemoryPlatform final : public Platform {
   int OpenForReading(const char* name, int* handle) override;
   int OpenStandardInput(int* handle) override;
   int Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) override;
-  int FileSize(int handle, int64_t* size) override;
+  int DescribeSource(int handle, SourceFacts* facts) override;
   int Close(int handle) override;
   int ListCurrentDirectory(NameVisitor& visitor) override;
   int CurrentDirectoryName(char* out, size_t capacity) override;
@@ -84,6 +91,8 @@ class MemoryPlatform final : public Platform {
  private:
   const std::string* open_file_ = nullptr;
   size_t position_ = 0;
+  // Where the open file's text began.
+  size_t start_ = 0;
   bool break_taken_ = false;
   bool second_break_taken_ = false;
   char error_text_[32] = "";

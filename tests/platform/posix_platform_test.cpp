@@ -1,18 +1,25 @@
 // The real platform's own rules, tested in the test's process: the signal hooks it installs and
-// restores, the directory listing, and the name of the terminal's character set.
+// restores, the directory listing, and the name of the terminal's character set; and, in a child
+// process, how an ending run finishes a write that a signal cut short.
 #include "platform/posix_platform.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/terminal_codeset.h"
@@ -34,7 +41,7 @@ Disposition Of(int signal) {
 
 void OnTestSignal(int) {}
 
-// The dispositions of the four signals, put back whatever the test does.
+// The dispositions of the run's signals, put back whatever the test does.
 class SignalDispositions {
  public:
   SignalDispositions() {
@@ -43,24 +50,19 @@ class SignalDispositions {
   ~SignalDispositions() {
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
   }
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGXFSZ};
 
  private:
-  struct sigaction saved_[4];
+  struct sigaction saved_[std::size(kSignals)];
 };
 
-// Install, restore, install again, restore again: the hooks are taken only where the signal was
-// at its default (the alarm always), and each restore puts back exactly what was there, the
-// handler of a caller included.
-TEST(PosixSignalHooksTest, InstallAndRestoreTwice) {
-  const SignalDispositions kept;
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_IGN);
-  signal(SIGHUP, OnTestSignal);
-  signal(SIGALRM, SIG_DFL);
+// One round of the test below, the dispositions set by the caller.
+void InstallAndRestoreTwice(bool size_limit_handled) {
   using enum Disposition;
-  const std::vector<Disposition> before = {kDefault, kIgnored, kOther, kDefault};
-  const std::vector<Disposition> hooked = {kRunsHook, kIgnored, kOther, kRunsHook};
+  const Disposition size_limit = size_limit_handled ? kOther : kDefault;
+  const std::vector<Disposition> before = {kDefault, kIgnored, kOther, kDefault, size_limit};
+  const std::vector<Disposition> hooked = {kRunsHook, kIgnored, kOther, kRunsHook,
+                                           size_limit_handled ? kOther : kIgnored};
   const auto now = [] {
     std::vector<Disposition> all;
     for (int signal : SignalDispositions::kSignals) all.push_back(Of(signal));
@@ -81,6 +83,23 @@ TEST(PosixSignalHooksTest, InstallAndRestoreTwice) {
     EXPECT_EQ(now(), before);
   }
   EXPECT_EQ(alarm(0), 0u) << "an alarm outlived the hooks";
+}
+
+// Install, restore, install again, restore again: the hooks are taken only where the signal was
+// at its default (the alarm always), and each restore puts back exactly what was there, the
+// handler of a caller included. The size limit's signal is taken by being ignored, so that a
+// write past the limit fails instead; where the caller handles it, it stays so.
+TEST(PosixSignalHooksTest, InstallAndRestoreTwice) {
+  const SignalDispositions kept;
+  for (const bool size_limit_handled : {false, true}) {
+    SCOPED_TRACE(size_limit_handled ? "SIGXFSZ handled by the caller" : "SIGXFSZ at its default");
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, OnTestSignal);
+    signal(SIGALRM, SIG_DFL);
+    signal(SIGXFSZ, size_limit_handled ? OnTestSignal : SIG_DFL);
+    InstallAndRestoreTwice(size_limit_handled);
+  }
 }
 
 // A scratch directory as the current one for the test's length.
@@ -153,6 +172,74 @@ TEST(CodesetNameTest, LocaleThatDoesNotExistGivesTheEmptyName) {
   LocaleCodeset("C.UTF-8", small, sizeof small);
   EXPECT_EQ(std::string(small), "") << "UTF-8 and its NUL need 6 bytes";
   EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C") << "the locale was not put back";
+}
+
+// True once `holds` answers true for what /proc/<pid>/<file> reads, within ten seconds.
+template <typename Holds>
+bool WaitForProc(pid_t pid, const char* file, Holds holds) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (holds(text)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A write that a request to terminate cuts short after part of it went: what is left goes as far
+// as the output takes it without waiting, from the byte after the last one taken. The child's
+// standard output is a pipe of one page, the write two pages; the test stops the child in its
+// write once the first page went, sends SIGTERM, takes the page and lets the child go on, which
+// finds room for the second page at once.
+TEST(PosixEndingWriteTest, WriteCutShortByTheEndGoesOnFromWhereItStopped) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int capacity = fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  std::string data(2 * static_cast<size_t>(capacity), '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    PosixPlatform platform;
+    platform.InstallSignalHooks();
+    size_t written = 0;
+    const int error = platform.WriteOutput(reinterpret_cast<const unsigned char*>(data.data()),
+                                           data.size(), &written);
+    _exit(error == 0 && written == data.size() ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  const auto writing = [](const std::string& text) { return std::atol(text.c_str()) == SYS_write; };
+  const auto stopped = [](const std::string& text) {
+    return text.find(") T ") != std::string::npos;
+  };
+  int unread = 0;
+  const bool full = WaitForProc(child, "syscall", [&](const std::string& text) {
+    return writing(text) && ioctl(pipe_ends[0], FIONREAD, &unread) == 0 && unread == capacity;
+  });
+  std::string taken;
+  if (full) {
+    kill(child, SIGSTOP);
+    EXPECT_TRUE(WaitForProc(child, "stat", stopped));
+    kill(child, SIGTERM);
+    taken.resize(static_cast<size_t>(capacity));
+    EXPECT_EQ(read(pipe_ends[0], taken.data(), taken.size()), capacity);
+    kill(child, SIGCONT);
+  } else {
+    ADD_FAILURE() << "the child never filled the pipe";
+    kill(child, SIGKILL);
+  }
+  char buffer[8192];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) taken.append(buffer, n);
+  close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(taken == data) << taken.size() << " of " << data.size() << " bytes, not in order";
 }
 
 }  // namespace

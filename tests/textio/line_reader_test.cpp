@@ -92,6 +92,13 @@ std::string Repeat(char byte, size_t count) {
   return std::string(count, byte);
 }
 
+// What the database is opened from, as MemoryPlatform's switches make it look.
+enum class Source { kFile, kPipe, kTerminal };
+
+const char* NameOf(Source source) {
+  return source == Source::kFile ? "file" : source == Source::kPipe ? "pipe" : "terminal";
+}
+
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
   for (size_t block_size : kBlockSizes) {
     for (const DosTextCase& c : DosTextCases()) {
@@ -112,6 +119,19 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
         EXPECT_FALSE(state_.Halted());
         EXPECT_EQ(platform_.open_handles, 0);
         EXPECT_EQ(platform_.reads, plain_reads);
+        // A pipe or a terminal gives the same lines; a pipe is read once more past a Ctrl-Z that
+        // ends its read.
+        for (const Source source : {Source::kPipe, Source::kTerminal}) {
+          platform_ = MemoryPlatform();
+          platform_.sources_are_pipes = source == Source::kPipe;
+          platform_.sources_are_terminals = source == Source::kTerminal;
+          EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines) << NameOf(source);
+          EXPECT_FALSE(state_.Halted());
+          EXPECT_EQ(platform_.open_handles, 0);
+          const bool looked_past =
+              source == Source::kPipe && plain_notes.ctrl_z && !plain_notes.bytes_after_ctrl_z;
+          EXPECT_EQ(platform_.reads, plain_reads + (looked_past ? 1 : 0)) << NameOf(source);
+        }
         EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
         EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
         EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
@@ -179,6 +199,112 @@ TEST_F(LineReaderTest, NotesNameTheLineOfTheFirstStrayLineFeedAndOfTheCtrlZ) {
                   c.ctrl_z_line != 0 && after < c.bytes.size() && after % block_size != 0);
       }
     }
+  }
+}
+
+// Whether bytes follow a Ctrl-Z that is the last byte of its read: a file's size tells it, and
+// the read that brought it when bytes follow it there. A pipe, whose size is not known, is read
+// once more when the text has ended there; a terminal never is, since the user who typed the
+// Ctrl-Z ended the text with it. The further read comes after the last line, whichever way the
+// lines are taken, and it gives way to a request to terminate, or fails, as any read does.
+TEST_F(LineReaderTest, PipeIsReadOnceMorePastACtrlZThatEndsItsRead) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string entry = "V\t0001\tn\r\n";
+  const Case cases[] = {
+      {entry + "\x1A" + "Q", {"V\t0001\tn"}},
+      {entry + "\x1A", {"V\t0001\tn"}},
+      {"\x1A" + Repeat('Q', 3), {}},
+      {"\x1A", {}},
+      {Repeat('x', 280) + "\x1A" + "\r\nB\r\n", {Repeat('x', 255)}},
+      {Repeat('x', 300) + "\x1A", {Repeat('x', 255)}},
+  };
+  for (const size_t block_size : kBlockSizes) {
+    for (const Walk walk : kWalks) {
+      for (const Case& c : cases) {
+        const size_t after = c.bytes.find('\x1A') + 1;
+        const bool follows = after < c.bytes.size();
+        // The read that brought the Ctrl-Z ends with it.
+        const bool ends_read = !follows || after % block_size == 0;
+        platform_ = MemoryPlatform();
+        EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+        const int file_reads = platform_.reads;
+        for (const Source source : {Source::kFile, Source::kPipe, Source::kTerminal}) {
+          SCOPED_TRACE(testing::Message()
+                       << NameOf(walk) << ", block size " << block_size << ", " << NameOf(source)
+                       << " of " << c.bytes.size() << " bytes");
+          platform_ = MemoryPlatform();
+          platform_.sources_are_pipes = source == Source::kPipe;
+          platform_.sources_are_terminals = source == Source::kTerminal;
+          EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+          EXPECT_FALSE(state_.Halted());
+          EXPECT_TRUE(notes_.ctrl_z);
+          const bool looks = source == Source::kPipe && ends_read;
+          EXPECT_EQ(notes_.bytes_after_ctrl_z, follows && (!ends_read || looks));
+          EXPECT_EQ(platform_.reads, file_reads + (looks ? 1 : 0));
+          if (!looks) continue;
+
+          // The further read refused, or a request to terminate before it: the lines stay.
+          platform_ = MemoryPlatform();
+          platform_.sources_are_pipes = true;
+          platform_.fail_read = file_reads;
+          EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+          EXPECT_EQ(state_.input_failure().error, EIO);
+          EXPECT_FALSE(notes_.bytes_after_ctrl_z);
+          platform_ = MemoryPlatform();
+          platform_.sources_are_pipes = true;
+          platform_.terminate_after_read = file_reads;
+          EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
+          EXPECT_TRUE(state_.interrupted());
+          EXPECT_EQ(platform_.reads, file_reads);
+        }
+      }
+    }
+  }
+}
+
+// A run halted before the end of the text asks nothing more of a pipe.
+TEST_F(LineReaderTest, HaltedRunDoesNotLookPastTheCtrlZ) {
+  for (const ReaderPath path : kPaths) {
+    platform_ = MemoryPlatform();
+    platform_.sources_are_pipes = true;
+    platform_.files["DB"] = "A\r\n\x1A";
+    LineReader reader(platform_, state_, kReadBlockSize, path);
+    reader.Open("DB");
+    ASSERT_FALSE(reader.AtEnd());
+    state_.SetInterrupted();
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(platform_.reads, 1);
+    reader.Close();
+    state_ = RunState();
+  }
+}
+
+// Standard input that the parent has read partway (`{ read -r x; zavtok -; } < file`): the text
+// and its size both begin where it stands, so the Ctrl-Z that is the file's last byte is the last
+// byte of the size too.
+TEST_F(LineReaderTest, StandardInputOpenedPartwayCountsFromWhereItStands) {
+  for (const ReaderPath path : kPaths) {
+    platform_ = MemoryPlatform();
+    platform_.standard_input = "#header\r\nV\t0001\tn\r\n\x1A";
+    platform_.standard_input_offset = 9;
+    LineReader reader(platform_, state_, kReadBlockSize, path);
+    reader.Open("(standard input)", LineReader::Source::kStandardInput);
+    EXPECT_EQ(reader.QueryFileSize(), 11);
+    ASSERT_FALSE(reader.AtEnd());
+    LineText line;
+    if (path == ReaderPath::kPlain) {
+      reader.ReadLine(line);
+      EXPECT_EQ(line.View(), "V\t0001\tn");
+    } else {
+      EXPECT_EQ(reader.NextLine(), "V\t0001\tn");
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.notes().ctrl_z_offset, 10);
+    reader.Close();
+    EXPECT_FALSE(state_.Halted());
   }
 }
 
@@ -343,8 +469,20 @@ TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
 }
 
 TEST_F(LineReaderTest, UseWithoutOpenIsAFailure) {
+  {
+    LineReader reader(platform_, state_);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(state_.input_failure().error, EBADF);
+  }
+  state_ = RunState();
+  {
+    LineReader reader(platform_, state_);
+    EXPECT_EQ(reader.QueryFileSize(), 0);
+    EXPECT_EQ(state_.input_failure().error, EBADF);
+  }
+  state_ = RunState();
   LineReader reader(platform_, state_);
-  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
   EXPECT_EQ(state_.input_failure().error, EBADF);
 }
 

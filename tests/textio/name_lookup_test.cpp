@@ -157,7 +157,8 @@ TEST(NameLookupTest, LongestNamesAreFoundAndNamed) {
     NameLookup lookup;
     EXPECT_EQ(lookup.Find(platform, name.c_str()), nullptr);
     MessageLine expected;
-    expected.Add("(" + first + " and " + second + " differ from it only in letter case)");
+    expected.Add("(").AddName(first).Add(" and ").AddName(second).Add(
+        " differ from it only in letter case)");
     EXPECT_EQ(lookup.note(), expected.View());
   }
   {
