@@ -101,8 +101,9 @@ class Platform {
   // after it still gives way; a write that would take a file past the limit on the size of files
   // fails with EFBIG instead of ending the process. A signal that is ignored when the hooks are
   // installed stays ignored. RestoreSignalHooks puts back exactly what was there before. The
-  // console channel owns them: it installs them as the run starts, holds them over every database,
-  // and restores them after the run's last write.
+  // console channel installs them as the run starts, for the rest of the process's life, so that
+  // no signal at any moment of a run, nor after its last write, ends the process by the signal;
+  // only in-process users such as tests restore them.
   virtual void InstallSignalHooks() = 0;
   virtual void RestoreSignalHooks() = 0;
 

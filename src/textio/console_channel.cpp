@@ -137,10 +137,10 @@ void ConsoleChannel::EndDatabase() {
 int ConsoleChannel::EndRun(int status) {
   Emit();
   NameFailures();
-  // The hooks stay until the run's last write: a request to terminate that came during the
-  // failure's line still ends the run as one, and a size limit there still fails only the write.
+  // The hooks stay to the process's exit: a signal that comes during the failure's line, or once
+  // the status is decided, never ends the process by the signal. One in the failure's line still
+  // ends the run as one.
   if (platform_.TerminateRequested()) state_.SetInterrupted();
-  platform_.RestoreSignalHooks();
   return state_.ExitStatus() != kStatusDone ? state_.ExitStatus() : status;
 }
 

@@ -1,6 +1,7 @@
 // The console channel: the one output of the run, over all its databases. Owns the output buffer
 // until EndRun, chooses once where the report goes (the terminal it owns, or standard output as
-// plain bytes), holds the signal hooks from Start to EndRun, carries the break check, names each
+// plain bytes), installs the signal hooks at Start for the rest of the process's life, carries the
+// break check, names each
 // failure on standard error and ends the run. It never reads standard input.
 #ifndef ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
 #define ZAVTOK_TEXTIO_CONSOLE_CHANNEL_H_
@@ -38,8 +39,9 @@ class ConsoleChannel {
 
   // Chooses the mode for the whole run: Console when standard input and output are one open file
   // (the terminal the run owns, cleared here when `clear_screen`, each line shown at its end),
-  // StandardOutput otherwise. Installs the signal hooks, which EndRun restores: a signal at any
-  // moment of the run, between two databases too, ends it as the hooks say. Call once, first.
+  // StandardOutput otherwise. Installs the signal hooks, which stay to the process's exit: a signal
+  // at any moment of the run, between two databases or after the last write too, ends it as the
+  // hooks say, never by the signal. Call once, first.
   void Start(bool clear_screen = true);
 
   // Appends the bytes of `text` unchanged, emitting the buffer whenever it becomes full. Dropped
@@ -115,8 +117,8 @@ class ConsoleChannel {
   void EndDatabase();
 
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
-  // names a failure of either side not named yet, removes the signal hooks, and answers the exit
-  // status: `status`, or 1 after a file or output failure, or 255 after an interrupt.
+  // names a failure of either side not named yet, and answers the exit status: `status`, or 1
+  // after a file or output failure, or 255 after an interrupt.
   int EndRun(int status);
 
   ChannelMode mode() const { return mode_; }
