@@ -1,5 +1,6 @@
-// The json form: JSON Lines, one object per diagnostic, one per note and one summary per database,
-// each on a line of its own and printable ASCII. Owns the name as a JSON string and its escapes.
+// The json form: JSON Lines, one object per diagnostic, one per note, one per failure and one
+// summary per database, each on a line of its own and printable ASCII. Owns the name as a JSON
+// string and its escapes.
 #ifndef ZAVTOK_CHECKER_FORMS_JSON_FORM_H_
 #define ZAVTOK_CHECKER_FORMS_JSON_FORM_H_
 
@@ -14,23 +15,24 @@
 
 namespace zavtok {
 
-// The longest line: a diagnostic's object, whose pieces are the keys and names of at most 160
-// bytes, the name, the line's number, the field and the echo escaped, the levels, and the
-// message with the database's bytes in it escaped; or a note's, with the note's whole text.
+// The longest line: a diagnostic's object, whose pieces are the keys and names of at most 200
+// bytes, the name, the line's number and column, the field and the echo escaped, the levels, the
+// related line and its field, and the message with the database's bytes in it escaped; a note's,
+// with the note's whole text and the name in it; or a failure's, with its text.
 consteval size_t LongestJsonLine() {
-  return JsonNameRoom(kLongestShownName) + kNumberRoom +
-         std::max(160 + 2 * EscapedRoom(kEchoLength) + 2 * EscapedRoom(8) + kLevelCount * 20 +
-                      LongestMessage(EscapedRoom),
-                  64 + EscapedRoom(MessageLine::kCapacity) + kNumberRoom);
+  return JsonNameRoom(kLongestShownName) + 3 * kNumberRoom +
+         std::max({200 + 2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) + kLevelCount * 20 +
+                       LongestMessage(EscapedRoom),
+                   64 + LongestNoteText(kNumberRoom, JsonNameRoom(kLongestShownName)),
+                   64 + JsonNameRoom(MessageLine::kCapacity)});
 }
 static_assert(LongestJsonLine() <= kToolLineRoom, "every line of the form fits a tool line");
 
 class JsonForm final : public Form {
  public:
-  JsonForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
-      : Form(channel, platform, options) {
-    MakeJsonEscapes(escapes_);
-  }
+  static constexpr bool kKeepsRelatedLines = true;
+
+  explicit JsonForm(const FormContext& context) : Form(context) { MakeJsonEscapes(escapes_); }
 
   void Opened(const DatabaseStart& database) override {
     name_ = std::string_view(database.name).substr(0, kLongestShownName);
@@ -46,12 +48,14 @@ class JsonForm final : public Form {
 
   void EndDatabase(const DatabaseEnd& database) override {
     for (const Note& note : database.notes) {
-      MessageLine text;
-      AddNoteText(note, name_, text);
       Line line;
       line.Add("{").Add("\"file\":").Add(JsonNameView());
       line.Add(",").Add("\"line\":").Number(note.line);
-      line.Add(",").Add("\"note\":").Put('"').Escaped(text.View(), escapes_, false).Put('"');
+      line.Add(",").Add("\"column\":").Number(note.column);
+      line.Add(",").Add("\"note\":").Put('"');
+      JsonWords words{line, JsonNameText()};
+      ComposeNoteText(note, words);
+      line.Put('"');
       line.Add(",").Add("\"count\":");
       if (note.count < 0) {
         line.Add("null");
@@ -60,6 +64,18 @@ class JsonForm final : public Form {
       }
       line.Add("}\n");
       // A note tells of what was read: after a failure of the database it still follows.
+      channel_.WriteClosingLine(line.View());
+    }
+    if (database.failure.happened()) {
+      // The failure, as the message on standard error words it after the subject.
+      MessageLine reason;
+      reason.Add(platform_.ErrorText(database.failure.error));
+      if (!database.failure.detail.empty()) reason.Add(" ").Add(database.failure.detail);
+      char text[JsonNameRoom(MessageLine::kCapacity)];
+      Line line;
+      line.Add("{").Add("\"file\":").Add(JsonNameView());
+      line.Add(",").Add("\"side\":").Add("\"input\"");
+      line.Add(",").Add("\"failure\":").Add({text, JsonName(reason.View(), text)}).Add("}\n");
       channel_.WriteClosingLine(line.View());
     }
     const RunCounters& c = database.counters;
@@ -72,6 +88,7 @@ class JsonForm final : public Form {
       line.Put('"').Add(KindName(kind)).Add("\":").Number(c[kind]);
     }
     line.Add("}");
+    line.Add(",").Add("\"checked\":").Number(c.Entries());
     line.Add(",").Add("\"comments\":").Number(c[EntryKind::Comment]);
     line.Add(",").Add("\"blanks\":").Number(c[EntryKind::Blank]);
     line.Add(",").Add("\"unknown\":").Number(c[EntryKind::Unknown]);
@@ -89,6 +106,17 @@ class JsonForm final : public Form {
   using Line = ToolLine;
 
   std::string_view JsonNameView() const { return {json_name_, json_name_length_}; }
+  // The name inside a JSON string, without its quotes.
+  std::string_view JsonNameText() const { return JsonNameView().substr(1, json_name_length_ - 2); }
+
+  // The form's own words, numbers and the name as a JSON string's content, into a line.
+  struct JsonWords {
+    Line& line;
+    std::string_view name;
+    void Add(std::string_view text) { line.Add(text); }
+    void AddNumber(int64_t n) { line.Number(n); }
+    void AddName() { line.Add(name); }
+  };
 
   void WriteDiagnostic(const Diagnostic& diagnostic) override { WriteObject(diagnostic, true); }
 
@@ -126,6 +154,7 @@ class JsonForm final : public Form {
     Line line;
     line.Add("{\"file\":").Add(JsonNameView());
     line.Add(",\"line\":").Number(diagnostic.line);
+    line.Add(",\"column\":").Number(diagnostic.column);
     line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
     line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Add("\",\"field\":");
     if (diagnostic.kind == EntryKind::Unknown) {
@@ -150,6 +179,14 @@ class JsonForm final : public Form {
         }
       }
       line.Put('}');
+    } else {
+      line.Add("null");
+    }
+    line.Add(",\"related\":");
+    if (order) {
+      HexWordText id;
+      line.Add("{\"line\":").Number(diagnostic.related_line);
+      line.Add(",\"field\":\"").Add(OwnIdText(diagnostic, id)).Add("\"}");
     } else {
       line.Add("null");
     }

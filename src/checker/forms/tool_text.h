@@ -28,16 +28,56 @@ struct EscapeTable {
   char other_special;
 };
 
-// The gcc form's escapes: printable ASCII as itself, a backslash doubled, TAB as \t and any other
-// byte as \xHH.
+// The gcc form's escapes: printable ASCII as itself, a backslash doubled, TAB as \t, and a double
+// quote and any byte outside printable ASCII as \xHH. A quote of the database is written as an
+// escape because editors read a line that holds "NAME" followed by a number as a place in NAME.
 void MakeGccEscapes(EscapeTable& table);
+
+// The github form's escapes of the database's bytes in a message: the gcc form's, but a double
+// quote as itself and a percent sign as %25, GitHub's own escape.
+void MakeGithubEscapes(EscapeTable& table);
 
 // The json form's escapes of the database's bytes, inside a string: a byte above 127 as the code
 // page 437 character it shows, written \uXXXX, so that every string is printable ASCII.
 void MakeJsonEscapes(EscapeTable& table);
 
-// The longest form a byte takes in either table, and in a name as a JSON string.
+// The longest form a byte takes in any table, and in a name as a JSON string.
 inline constexpr size_t kLongestEscape = 6;
+
+// How one byte of a name is written in a form: at most 4 bytes.
+struct NameByte {
+  char bytes[4];
+  size_t size;
+};
+using NameByteForm = NameByte (*)(unsigned char byte);
+
+// A name's byte in the gcc form: a control byte (below 32, and 127) as \xHH, any other byte as it
+// is, so that the name still opens in an editor.
+NameByte GccNameByte(unsigned char byte);
+// In a property of a GitHub workflow command: as in the gcc form, and "%", ":" and "," as %25,
+// %3A and %2C.
+NameByte GithubPropertyByte(unsigned char byte);
+// In the message of a GitHub workflow command: as in the gcc form, and "%" as %25.
+NameByte GithubMessageByte(unsigned char byte);
+// In a URI reference, as RFC 3986 asks: the unreserved characters (letters, digits, "-", ".",
+// "_", "~") and "/" as themselves, any other byte as %HH.
+NameByte UriByte(unsigned char byte);
+
+// The most bytes of a name that ShownName writes.
+inline constexpr size_t kShownNameRoom = kLongestShownName;
+
+// Each byte of `name` as `form` writes it, one after another, as far as the forms fit in
+// kShownNameRoom bytes: a name that needs more is cut before the first byte whose form does not
+// fit. Answers the bytes put into `out`.
+size_t ShownName(std::string_view name, NameByteForm form, char* out);
+
+// The most bytes of a name that UriReference writes: every byte of its first kLongestShownName
+// as %HH.
+inline constexpr size_t kUriRoom = 3 * kLongestShownName;
+
+// The first kLongestShownName bytes of `name` as a URI reference: each as UriByte writes it.
+// Answers the bytes put into `out`, at most kUriRoom.
+size_t UriReference(std::string_view name, char* out);
 
 // The most bytes a JSON string of a name of `size` bytes takes, its quotes included.
 constexpr size_t JsonNameRoom(size_t size) {
