@@ -228,12 +228,14 @@ int64_t LayoutColumnOfHead(const LineRule& rule, std::string_view line) {
 }
 
 // The steps of CheckEntryLine, on the keys by slot, for a line that is not plainly right: its
-// findings go to `form`'s fast writer, as line `number`. `lines`, for a form that keeps related
-// lines, holds by slot the line of the entry that holds each key, and is kept up to date here.
-// Not inlined: the walk keeps its registers for the lines that never come here.
-template <typename FormType>
+// findings go to `form`'s fast writer, as line `number`. `lines`, only for a form that keeps
+// related lines, holds by slot the line of the entry that holds each key, and is kept up to date
+// here; the report form's walk passes none, so that every argument stays in a register. Not
+// inlined: the walk keeps its registers for the lines that never come here.
+template <typename FormType, typename... Lines>
 [[gnu::noinline]] void CheckLineTheSlowWay(FormType& form, int64_t number, const UnusualLine& found,
-                                           std::string_view line, IdKey* keys, int64_t* lines) {
+                                           std::string_view line, IdKey* keys, Lines*... lines) {
+  static_assert(sizeof...(Lines) == (FormType::kKeepsRelatedLines ? 1 : 0));
   const LineRule& rule = *found.rule;
   const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
@@ -261,15 +263,35 @@ template <typename FormType>
     const std::array<IdKey, kLevelCount + 1> levels =
         KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
     int64_t related = 0;
-    if constexpr (FormType::kKeepsRelatedLines) related = lines[rule.own];
+    if constexpr (FormType::kKeepsRelatedLines) related = (lines[rule.own], ...);
     form.Store({number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field,
                 levels.data(), kIdColumn, related});
   }
   keys[rule.own] = id;
-  if constexpr (FormType::kKeepsRelatedLines) lines[rule.own] = number;
+  if constexpr (FormType::kKeepsRelatedLines) ((lines[rule.own] = number), ...);
   const int64_t both_reset = -1;
   std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
 }
+
+// The lines a walk keeps for a form that shows related lines: the number of the line at hand,
+// counted by the walk itself, as the walk of a block keeps its own count to itself, and by slot
+// the line of the entry that holds its key.
+template <bool kKeeps>
+struct KeptLines {
+  int64_t number;
+  int64_t of[kSlotCount] = {};
+
+  void Next() { ++number; }
+  void Keep(uint8_t slot) { of[slot] = number; }
+};
+
+// The report form's walk keeps none: nothing of it is in the walk's code.
+template <>
+struct KeptLines<false> {
+  explicit KeptLines(int64_t) {}
+  void Next() {}
+  void Keep(uint8_t) {}
+};
 
 }  // namespace
 
@@ -278,11 +300,7 @@ void Checker::CheckLinesFast(FormType& form) {
   // The last key of each level by slot; -1 where none has come.
   IdKey keys[kSlotCount];
   std::fill(std::begin(keys), std::end(keys), -1);
-  // For a form that keeps related lines: by slot, the line of the entry that holds its key, and
-  // the number of the line at hand, counted here, as the walk of a block keeps its own count to
-  // itself. A form that keeps none walks without them.
-  [[maybe_unused]] int64_t lines[kSlotCount] = {};
-  [[maybe_unused]] int64_t number = reader_.line_number();
+  KeptLines<FormType::kKeepsRelatedLines> kept{reader_.line_number()};
   UnusualLine unusual{};
   // Checks one line and answers whether it is plainly right; inlined into both calls, as a call
   // per line costs as much as the check. A line that is not leaves what was found in `unusual`
@@ -292,7 +310,7 @@ void Checker::CheckLinesFast(FormType& form) {
     // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
     const LineRule& rule = kRules.of[cr_after || !line.empty() ? bytes[0] : '\r'];
     ++counters_.of[rule.kind];
-    if constexpr (FormType::kKeepsRelatedLines) ++number;
+    kept.Next();
     // The line's head, its ID field's key and the own level's last key, whatever the kind: a
     // view of NextLine may be read past its end.
     const FieldBits head = ScanField(bytes);
@@ -307,7 +325,7 @@ void Checker::CheckLinesFast(FormType& form) {
     }
     // The resets: one store of -1 into the kind's pair of slots, the same for every kind.
     keys[rule.own] = key;
-    if constexpr (FormType::kKeepsRelatedLines) lines[rule.own] = number;
+    kept.Keep(rule.own);
     const int64_t both_reset = -1;
     std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
     return true;
@@ -315,7 +333,11 @@ void Checker::CheckLinesFast(FormType& form) {
   // The slow way for the line `check` last answered false for; answers false once the run is
   // halted, which only a report line can do within a block.
   const auto check_unusual = [&](std::string_view line) {
-    CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys, lines);
+    if constexpr (FormType::kKeepsRelatedLines) {
+      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys, kept.of);
+    } else {
+      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys);
+    }
     return !state_.Halted();
   };
   // The lines of a block in one walk, then the one at its end, which may need the next block.
