@@ -399,9 +399,9 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
             "\"%28standard%20input%29\",\"index\":2},\"region\":{\"startLine\":1,"
             "\"startColumn\":1}}}]}\n"
             "],\"artifacts\":[\n"
-            "{\"location\":{\"uri\":\"a%20b%25.txt\"}}\n"
+            "{\"location\":{\"uri\":\"a%20b%25.txt\"},\"length\":22}\n"
             ",{\"location\":{\"uri\":\"missing%3A1.txt\"}}\n"
-            ",{\"location\":{\"uri\":\"%28standard%20input%29\"}}\n"
+            ",{\"location\":{\"uri\":\"%28standard%20input%29\"},\"length\":8}\n"
             "],\"invocations\":[{\"executionSuccessful\":false,\"toolExecutionNotifications\":[\n"
             "{\"level\":\"error\",\"message\":{\"text\":\"missing:1.txt: "
             "ENOENT\"},\"locations\":[" +

@@ -158,6 +158,7 @@ class SarifForm final : public Form {
     if (databases_ == nullptr || opened_ == capacity_) return;
     current_ = opened_++;
     databases_[current_].name = database.name;
+    databases_[current_].size = database.size;
     const std::string_view name = std::string_view(database.name).substr(0, kLongestShownName);
     json_name_length_ = JsonName(name, json_name_);
     // The start of every location in this database, up to its line's number.
@@ -200,7 +201,10 @@ class SarifForm final : public Form {
     for (size_t index = 0; index < opened_; ++index) {
       Line line;
       if (index > 0) line.Put(',');
-      line.Add("{\"location\":{\"uri\":\"").Add(UriView(databases_[index].name)).Add("\"}}\n");
+      line.Add("{\"location\":{\"uri\":\"").Add(UriView(databases_[index].name)).Add("\"}");
+      // Its size, where the file system gave one.
+      if (databases_[index].size > 0) line.Add(",\"length\":").Number(databases_[index].size);
+      line.Add("}\n");
       channel_.WriteClosingLine(line.View());
       if (databases_[index].failure.happened()) succeeded = false;
     }
@@ -237,6 +241,7 @@ class SarifForm final : public Form {
   // What the log remembers of a database until it ends.
   struct Database {
     const char* name = "";
+    int64_t size = 0;
     Failure failure;
   };
 
