@@ -430,6 +430,38 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
   });
 }
 
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A FILE named twice is one artifact, which the results of both runs name.
+TEST_F(ReportTest, SarifLogHasOneArtifactForAFileNamedTwice) {
+  OnBothPaths([&] {
+    platform_.files["a.txt"] = DosLines({"Q"});
+    platform_.files["b.txt"] = DosLines({"Q"});
+    EXPECT_EQ(RunFiles({"a.txt", "b.txt", "a.txt", "missing", "missing"}, InForm("sarif")),
+              kStatusIoFailure);
+    const std::string& log = platform_.output;
+    const std::string artifacts =
+        "],\"artifacts\":[\n{\"location\":{\"uri\":\"a.txt\"},\"length\":3}\n"
+        ",{\"location\":{\"uri\":\"b.txt\"},\"length\":3}\n,{\"location\":{\"uri\":\"missing\"}}"
+        "\n],";
+    EXPECT_NE(log.find(artifacts), std::string::npos) << log;
+    const std::string at_a = "\"uri\":\"a.txt\",\"index\":0}";
+    // Each run of a.txt has an unknown line and a note.
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"a.txt\",\"index\":0}"), 4u);
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"b.txt\",\"index\":1}"), 2u);
+    EXPECT_NE(log.find("{\"text\":\"missing: ENOENT\"},\"locations\":[{\"physicalLocation\":{"
+                       "\"artifactLocation\":{\"uri\":\"missing\",\"index\":2}}}]}\n,{\"level\""),
+              std::string::npos)
+        << log;
+  });
+}
+
 // Gives no block of fewer than 64 words: the reader's buffers, never the log's few records.
 uint64_t* NoSmallBlocks(size_t count) {
   return count < 64 ? nullptr : NewZeroedWords(count);

@@ -1,9 +1,10 @@
 // The sarif form: one SARIF 2.1.0 log for the whole run, written as the run goes: the tool and its
 // rules first, then a result per diagnostic (an error) and per note (a warning) with its rule, its
 // message and its region, an order or duplicate diagnostic with the line it is measured against
-// as a related location; last, every database as an artifact and the invocation, which tells of
-// each one that could not be read. Owns the names as URIs and JSON strings, the escapes, and what
-// it remembers of each database for the end: its name and its failure, made once for the run.
+// as a related location; last, every FILE as an artifact (its URI and its size, once however often
+// it was named) and the invocation, which tells of each one that could not be read. Owns the names
+// as URIs and JSON strings, the escapes, and what it remembers of each database for the end: its
+// name, its size and its failure, and a table of the names, made once for the run.
 #ifndef ZAVTOK_CHECKER_FORMS_SARIF_FORM_H_
 #define ZAVTOK_CHECKER_FORMS_SARIF_FORM_H_
 
@@ -123,11 +124,16 @@ class SarifForm final : public Form {
 
   explicit SarifForm(const FormContext& context) : Form(context) { MakeJsonEscapes(escapes_); }
 
-  // Takes what the form remembers of each database, one record per FILE, and opens the log. When
-  // that memory cannot be had, the run fails as its output does, with ENOMEM.
+  // Takes what the form remembers of each database, one record per FILE and a table of their
+  // names, and opens the log. When that memory cannot be had, the run fails as its output does,
+  // with ENOMEM.
   void BeginRun(const RunStart& run) override {
     const size_t count = std::max<size_t>(run.files.size(), 1);
-    memory_.reset(words_((count * sizeof(Database) + sizeof(uint64_t) - 1) / sizeof(uint64_t)));
+    // The table of names is at least twice as large as the records, a power of two.
+    size_t slots = 2;
+    while (slots < 2 * count) slots *= 2;
+    const size_t bytes = count * sizeof(Database) + slots * sizeof(size_t);
+    memory_.reset(words_((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t)));
     if (memory_ == nullptr) {
       state_.SetPendingIoError(Side::Output, kStandardOutputName, ENOMEM);
       return;
@@ -135,6 +141,9 @@ class SarifForm final : public Form {
     databases_ = reinterpret_cast<Database*>(memory_.get());
     for (size_t i = 0; i < count; ++i) new (databases_ + i) Database{};
     capacity_ = count;
+    // The words came zeroed: every slot is empty.
+    names_ = reinterpret_cast<size_t*>(databases_ + count);
+    slot_mask_ = slots - 1;
 
     Line line;
     line.Add("{\"version\":\"2.1.0\",\"$schema\":\"").Add(kSarifSchema).Add("\",\"runs\":[{");
@@ -157,14 +166,16 @@ class SarifForm final : public Form {
   void Opened(const DatabaseStart& database) override {
     if (databases_ == nullptr || opened_ == capacity_) return;
     current_ = opened_++;
-    databases_[current_].name = database.name;
-    databases_[current_].size = database.size;
+    Database& record = databases_[current_];
+    record.name = database.name;
+    record.size = database.size;
+    record.artifact = ArtifactOf(current_);
     const std::string_view name = std::string_view(database.name).substr(0, kLongestShownName);
     json_name_length_ = JsonName(name, json_name_);
     // The start of every location in this database, up to its line's number.
     Line location;
     location.Add("\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
-    location.Add(UriView(database.name)).Add("\",\"index\":").Number(int64_t(current_));
+    location.Add(UriView(database.name)).Add("\",\"index\":").Number(int64_t(record.artifact));
     location.Add("},\"region\":{\"startLine\":");
     location_length_ = location.View().size();
     std::memcpy(location_, location.View().data(), location_length_);
@@ -198,15 +209,19 @@ class SarifForm final : public Form {
     if (databases_ == nullptr) return;
     channel_.WriteClosingLine("],\"artifacts\":[\n");
     bool succeeded = true;
+    size_t artifacts = 0;
     for (size_t index = 0; index < opened_; ++index) {
+      const Database& database = databases_[index];
+      if (database.failure.happened()) succeeded = false;
+      // A FILE named again is the artifact it was the first time.
+      if (database.artifact != artifacts) continue;
       Line line;
-      if (index > 0) line.Put(',');
-      line.Add("{\"location\":{\"uri\":\"").Add(UriView(databases_[index].name)).Add("\"}");
+      if (artifacts++ > 0) line.Put(',');
+      line.Add("{\"location\":{\"uri\":\"").Add(UriView(database.name)).Add("\"}");
       // Its size, where the file system gave one.
-      if (databases_[index].size > 0) line.Add(",\"length\":").Number(databases_[index].size);
+      if (database.size > 0) line.Add(",\"length\":").Number(database.size);
       line.Add("}\n");
       channel_.WriteClosingLine(line.View());
-      if (databases_[index].failure.happened()) succeeded = false;
     }
     Line invocation;
     invocation.Add("],\"invocations\":[{\"executionSuccessful\":")
@@ -228,8 +243,8 @@ class SarifForm final : public Form {
       line.Add("{\"level\":\"error\",\"message\":{\"text\":");
       line.Add({text, JsonName(reason.View(), text)});
       line.Add("},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"");
-      line.Add(UriView(databases_[index].name)).Add("\",\"index\":").Number(int64_t(index));
-      line.Add("}}}]}\n");
+      line.Add(UriView(databases_[index].name)).Add("\",\"index\":");
+      line.Number(int64_t(databases_[index].artifact)).Add("}}}]}\n");
       channel_.WriteClosingLine(line.View());
     }
     channel_.WriteClosingLine("]}]}]}\n");
@@ -242,8 +257,28 @@ class SarifForm final : public Form {
   struct Database {
     const char* name = "";
     int64_t size = 0;
+    // The index of its artifact: that of the first database of the same URI.
+    size_t artifact = 0;
     Failure failure;
   };
+
+  // The artifact of database `index`, whose name is set: a new one for a name not met before.
+  // The table holds, for each name met, its first database's index plus one; 0 where empty.
+  size_t ArtifactOf(size_t index) {
+    const std::string_view name =
+        std::string_view(databases_[index].name).substr(0, kLongestShownName);
+    // FNV-1a over the bytes the URI is made of.
+    uint64_t hash = 14695981039346656037u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    for (size_t slot = hash & slot_mask_;; slot = (slot + 1) & slot_mask_) {
+      if (names_[slot] == 0) {
+        names_[slot] = index + 1;
+        return artifacts_++;
+      }
+      const Database& met = databases_[names_[slot] - 1];
+      if (std::string_view(met.name).substr(0, kLongestShownName) == name) return met.artifact;
+    }
+  }
 
   // The form's own words, numbers and the name as a JSON string's content, into a line.
   struct JsonWords {
@@ -309,6 +344,10 @@ class SarifForm final : public Form {
   std::unique_ptr<uint64_t[], FreeWords> memory_;
   Database* databases_ = nullptr;
   size_t capacity_ = 0;
+  // The table of names, of slot_mask_ + 1 slots, and the artifacts so far.
+  size_t* names_ = nullptr;
+  size_t slot_mask_ = 0;
+  size_t artifacts_ = 0;
   size_t opened_ = 0;
   size_t current_ = 0;
   int64_t results_ = 0;
