@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -460,6 +461,59 @@ TEST_F(ReportTest, SarifLogHasOneArtifactForAFileNamedTwice) {
               std::string::npos)
         << log;
   });
+}
+
+// A database of random lines made of the bytes that matter to the format, the columns and the
+// escapes.
+std::string RandomDatabase(std::mt19937& random) {
+  static const std::string kPieces[] = {
+      "V\t", "D\t",  "O\t",      "S\t",         "R\t",  "X\t",  "0001", "00FF", "0a1F",
+      "12",  "A1",   "\t",       " ",           "name", "\"",   "\\",   "%",    ":",
+      ",",   "\xE1", "\xC3\xA9", "\x01",        "\x7F", "\x1B", ";",    "G",    "0000AB12",
+      "\n",  "\r",   "\r\n",     "\r\nV\t0002", "1",    "3",    "5",    "F",    "\t\t"};
+  std::string bytes;
+  if (random() % 8 == 0) bytes += "\xEF\xBB\xBF";
+  const int lines = static_cast<int>(random() % 60);
+  for (int line = 0; line < lines; ++line) {
+    if (random() % 40 == 0) bytes += std::string(250 + random() % 20, 'x');
+    const int pieces = static_cast<int>(random() % 7);
+    for (int piece = 0; piece < pieces; ++piece) bytes += kPieces[random() % std::size(kPieces)];
+    bytes += "\r\n";
+  }
+  if (random() % 8 == 0) bytes += "\x1A" + std::string(random() % 3, 'z');
+  return bytes;
+}
+
+// Every form writes the same bytes on both paths, whatever the database, the block and the
+// buffer, and with a read failing part-way.
+TEST_F(ReportTest, EveryFormAgreesOnBothPathsOverRandomDatabases) {
+  std::mt19937 random(2022);
+  for (int i = 0; i < 150; ++i) {
+    const std::string database = RandomDatabase(random);
+    const BufferSizes sizes = {1 + random() % 70, 1 + random() % 300};
+    const int fail_read = random() % 4 == 0 ? static_cast<int>(random() % 20) : -1;
+    for (FormId form = 0; form < kFormCount; ++form) {
+      for (const bool line_numbers : {false, true}) {
+        RunOptions options = {.line_numbers = line_numbers, .form = form};
+        std::string outputs[2];
+        std::string errors[2];
+        int statuses[2] = {};
+        OnBothPaths([&] {
+          platform_.files["db.txt"] = database;
+          platform_.fail_read = fail_read;
+          const int path = path_ == CheckPath::Plain;
+          statuses[path] = RunFiles({"db.txt", "db.txt"}, options, sizes);
+          outputs[path] = platform_.output;
+          errors[path] = platform_.errors;
+        });
+        SCOPED_TRACE(testing::PrintToString(database));
+        ASSERT_EQ(outputs[0], outputs[1]) << kFormNames[form].name << ", block " << sizes.read_block
+                                          << ", buffer " << sizes.output_buffer;
+        ASSERT_EQ(errors[0], errors[1]);
+        ASSERT_EQ(statuses[0], statuses[1]);
+      }
+    }
+  }
 }
 
 // Gives no block of fewer than 64 words: the reader's buffers, never the log's few records.
