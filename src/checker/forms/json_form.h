@@ -153,7 +153,7 @@ class JsonForm final : public Form {
     };
     Line line;
     line.Add("{\"file\":").Add(JsonNameView());
-    line.Add(",\"line\":").Number(diagnostic.line);
+    line.Add(",\"line\":").Add(line_numbers_.Of(diagnostic.line));
     line.Add(",\"column\":").Number(diagnostic.column);
     line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
     line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Add("\",\"field\":");
@@ -211,6 +211,7 @@ class JsonForm final : public Form {
   }
 
   std::string_view name_;
+  NumberCache line_numbers_;
   EscapeTable escapes_;
   char json_name_[JsonNameRoom(kLongestShownName)] = {};
   size_t json_name_length_ = 0;

@@ -305,7 +305,7 @@ class SarifForm final : public Form {
 
   // A location object of this database, its line and column, without its closing brace.
   void AddLocation(Line& line, int64_t number, int64_t column) {
-    line.Put('{').Add({location_, location_length_}).Number(number);
+    line.Put('{').Add({location_, location_length_}).Add(line_numbers_.Of(number));
     line.Add(",\"startColumn\":").Number(column).Add("}}");
   }
 
@@ -341,6 +341,7 @@ class SarifForm final : public Form {
   }
 
   EscapeTable escapes_;
+  NumberCache line_numbers_;
   std::unique_ptr<uint64_t[], FreeWords> memory_;
   Database* databases_ = nullptr;
   size_t capacity_ = 0;

@@ -138,6 +138,23 @@ inline constexpr size_t kNumberRoom = sizeof(NumberText::bytes);
 // composes the line.
 inline constexpr size_t kToolLineRoom = 16 * 1024;
 
+// The text of the number last asked for, made once for as long as it is asked for again: the
+// diagnostics of one line share its number.
+class NumberCache {
+ public:
+  std::string_view Of(int64_t n) {
+    if (n != last_) {
+      text_ = DecimalText(n);
+      last_ = n;
+    }
+    return text_.View();
+  }
+
+ private:
+  int64_t last_ = -1;
+  NumberText text_;
+};
+
 // One line of a form made for tools, composed whole before it is written, with unchecked stores
 // into a room of kToolLineRoom bytes.
 class ToolLine {
@@ -152,6 +169,8 @@ class ToolLine {
     return *this;
   }
   ToolLine& Number(int64_t n) {
+    // A column is nearly always one digit.
+    if (static_cast<uint64_t>(n) < 10) return Put(static_cast<char>('0' + n));
     const NumberText text = DecimalText(n);
     std::memcpy(end_, text.bytes, sizeof text.bytes);
     end_ += text.length;
