@@ -15,16 +15,22 @@
 
 namespace zavtok {
 
-// The longest line: a diagnostic's object, whose pieces are the keys and names of at most 200
-// bytes, the name, the line's number and column, the field and the echo escaped, the levels, the
-// related line and its field, and the message with the database's bytes in it escaped; a note's,
-// with the note's whole text and the name in it; or a failure's, with its text.
+// The longest object of a diagnostic when its name as a JSON string takes at most `name_room`:
+// the keys and names of at most 200 bytes, the name, the line's number and column, the field and
+// the echo escaped, the levels, the related line and its field, and the message with the
+// database's bytes in it escaped.
+constexpr size_t LongestJsonObject(size_t name_room) {
+  return name_room + 3 * kNumberRoom + 200 + 2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) +
+         kLevelCount * 20 + LongestMessage(EscapedRoom);
+}
+
+// The longest line: a diagnostic's object; a note's, with the note's whole text and the name in
+// it; or a failure's, with its text.
 consteval size_t LongestJsonLine() {
-  return JsonNameRoom(kLongestShownName) + 3 * kNumberRoom +
-         std::max({200 + 2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) + kLevelCount * 20 +
-                       LongestMessage(EscapedRoom),
-                   64 + LongestNoteText(kNumberRoom, JsonNameRoom(kLongestShownName)),
-                   64 + JsonNameRoom(MessageLine::kCapacity)});
+  const size_t name = JsonNameRoom(kLongestShownName);
+  return std::max({LongestJsonObject(name),
+                   name + 64 + 2 * kNumberRoom + LongestNoteText(kNumberRoom, name),
+                   name + 64 + JsonNameRoom(MessageLine::kCapacity)});
 }
 static_assert(LongestJsonLine() <= kToolLineRoom, "every line of the form fits a tool line");
 
@@ -38,12 +44,21 @@ class JsonForm final : public Form {
     name_ = std::string_view(database.name).substr(0, kLongestShownName);
     json_name_length_ = JsonName(name_, json_name_);
     size_ = database.size;
+    // With a name of the usual length, the fast writer's object fits the room the channel gives.
+    in_line_room_ = LongestJsonObject(json_name_length_) <= kLineRoom;
   }
 
-  // The fast writer: the same object, the database's bytes escaped a run at a time.
+  // The fast writer: the same object, the database's bytes escaped a run at a time, composed
+  // where it stays in the channel's buffer when it fits the room the channel gives.
   void Store(const Diagnostic& diagnostic) {
     ++diagnostics_;
-    WriteObject(diagnostic, false);
+    if (in_line_room_) [[likely]] {
+      LineWriter line(reinterpret_cast<char*>(channel_.BeginLine()));
+      ComposeObject(line, diagnostic, false);
+      channel_.EndLineAt(reinterpret_cast<unsigned char*>(line.end()));
+    } else {
+      WriteObject(diagnostic, false);
+    }
   }
 
   void EndDatabase(const DatabaseEnd& database) override {
@@ -142,16 +157,23 @@ class JsonForm final : public Form {
     return "unknown";
   }
 
-  // The object of a diagnostic: the database's bytes escaped one after another (`bytewise`, the
-  // plain path) or a run at a time.
+  // The object of a diagnostic, written: the database's bytes escaped one after another
+  // (`bytewise`, the plain path) or a run at a time.
   void WriteObject(const Diagnostic& diagnostic, bool bytewise) {
+    Line line;
+    ComposeObject(line, diagnostic, bytewise);
+    channel_.Write(line.View());
+    channel_.EndToolLine();
+  }
+
+  // The object of a diagnostic, its LF included, composed into `line`.
+  void ComposeObject(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
     const EntryLayout& layout = Layout(diagnostic.kind);
     const bool order =
         diagnostic.what == Finding::OutOfOrder || diagnostic.what == Finding::Duplicate;
-    const auto string = [&](Line& line, std::string_view text) {
+    const auto string = [&](LineWriter& line, std::string_view text) {
       line.Put('"').Escaped(text, escapes_, bytewise).Put('"');
     };
-    Line line;
     line.Add("{\"file\":").Add(JsonNameView());
     line.Add(",\"line\":").Add(line_numbers_.Of(diagnostic.line));
     line.Add(",\"column\":").Number(diagnostic.column);
@@ -198,7 +220,7 @@ class JsonForm final : public Form {
     }
     line.Add(",\"message\":\"");
     struct Escaping {
-      Line& line;
+      LineWriter& line;
       const EscapeTable& escapes;
       bool bytewise;
       void Add(std::string_view text) { line.Add(text); }
@@ -206,8 +228,6 @@ class JsonForm final : public Form {
     } message{line, escapes_, bytewise};
     ComposeMessage(diagnostic, message);
     line.Add("\"}\n");
-    channel_.Write(line.View());
-    channel_.EndToolLine();
   }
 
   std::string_view name_;
@@ -215,6 +235,8 @@ class JsonForm final : public Form {
   EscapeTable escapes_;
   char json_name_[JsonNameRoom(kLongestShownName)] = {};
   size_t json_name_length_ = 0;
+  // The fast writer composes in the channel's room: the name leaves room for the longest object.
+  bool in_line_room_ = false;
   int64_t size_ = 0;
 };
 

@@ -155,20 +155,24 @@ class NumberCache {
   NumberText text_;
 };
 
-// One line of a form made for tools, composed whole before it is written, with unchecked stores
-// into a room of kToolLineRoom bytes.
-class ToolLine {
+// One line of a form made for tools, composed from `start` with unchecked stores: the caller
+// holds that the room after `start` takes the longest line it composes.
+class LineWriter {
  public:
-  ToolLine& Add(std::string_view text) {
+  explicit LineWriter(char* start) : start_(start), end_(start) {}
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  LineWriter& Add(std::string_view text) {
     if (!text.empty()) std::memcpy(end_, text.data(), text.size());
     end_ += text.size();
     return *this;
   }
-  ToolLine& Put(char byte) {
+  LineWriter& Put(char byte) {
     *end_++ = byte;
     return *this;
   }
-  ToolLine& Number(int64_t n) {
+  LineWriter& Number(int64_t n) {
     // A column is nearly always one digit.
     if (static_cast<uint64_t>(n) < 10) return Put(static_cast<char>('0' + n));
     const NumberText text = DecimalText(n);
@@ -178,17 +182,29 @@ class ToolLine {
   }
   // Each byte of `text` as its form in `escapes`: one after another (`bytewise`, the plain path's
   // way), or a run at a time (the fast path's).
-  ToolLine& Escaped(std::string_view text, const EscapeTable& escapes, bool bytewise) {
+  LineWriter& Escaped(std::string_view text, const EscapeTable& escapes, bool bytewise) {
     auto* out = reinterpret_cast<unsigned char*>(end_);
     out = bytewise ? StoreEscapedBytewise(out, text, escapes) : StoreEscaped(out, text, escapes);
     end_ = reinterpret_cast<char*>(out);
     return *this;
   }
-  std::string_view View() const { return {bytes_, static_cast<size_t>(end_ - bytes_)}; }
+  std::string_view View() const { return {start_, static_cast<size_t>(end_ - start_)}; }
+  // Where the line has come to.
+  char* end() const { return end_; }
+
+ private:
+  char* const start_;
+  char* end_;
+};
+
+// One line of a form made for tools, composed whole in a room of its own of kToolLineRoom bytes
+// before it is written.
+class ToolLine : public LineWriter {
+ public:
+  ToolLine() : LineWriter(bytes_) {}
 
  private:
   char bytes_[kToolLineRoom];
-  char* end_ = bytes_;
 };
 
 }  // namespace zavtok
