@@ -516,6 +516,42 @@ TEST_F(ReportTest, EveryFormAgreesOnBothPathsOverRandomDatabases) {
   }
 }
 
+// A name longer than the lines show is cut in every form alike on both paths: at 1024 bytes of
+// its form in the gcc and github forms, never inside an escape, and at 1024 of its bytes in the
+// json and sarif forms, whose objects then no longer fit the channel's room for one line.
+TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
+  const std::string name = std::string(1021, 'n') + "\x01" + std::string(200, 'm');
+  const std::string database = DosLines({"V\t0002\tv", "V\t0001 x", "Q"});
+  struct Case {
+    std::string_view form;
+    std::string opening;
+  };
+  const Case cases[] = {
+      {"gcc", std::string(1021, 'n') + ":2:7: error: "},
+      {"github", "::error file=" + std::string(1021, 'n') + ",line=2,col=7,"},
+      {"json", "{\"file\":\"" + std::string(1021, 'n') + "\\u0001mm\",\"line\":2,"},
+  };
+  for (const Case& c : cases) {
+    std::string outputs[2];
+    OnBothPaths([&] {
+      platform_.files[name] = database;
+      EXPECT_EQ(RunFiles({name}, InForm(c.form)), kStatusDone);
+      outputs[path_ == CheckPath::Plain] = platform_.output;
+      EXPECT_EQ(platform_.output.substr(0, c.opening.size()), c.opening) << c.form;
+    });
+    EXPECT_EQ(outputs[0], outputs[1]) << c.form;
+  }
+  std::string outputs[2];
+  OnBothPaths([&] {
+    platform_.files[name] = database;
+    EXPECT_EQ(RunFiles({name}, InForm("sarif")), kStatusDone);
+    outputs[path_ == CheckPath::Plain] = platform_.output;
+    EXPECT_NE(platform_.output.find("\"uri\":\"" + std::string(1021, 'n') + "%01mm\",\"index\":0}"),
+              std::string::npos);
+  });
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 // Gives no block of fewer than 64 words: the reader's buffers, never the log's few records.
 uint64_t* NoSmallBlocks(size_t count) {
   return count < 64 ? nullptr : NewZeroedWords(count);
