@@ -72,6 +72,19 @@ TEST_F(ReportTest, FailedOutputEndsTheRun) {
   }
 }
 
+// A clean database with an entry of every level passes --strict in every form, on both paths.
+TEST_F(ReportTest, CleanDatabaseOfEveryLevelPassesStrictInEveryForm) {
+  const std::string clean = DosLines({"V\t0001\tv", "D\t0001\td", "O\t0001\to", "S\t0001\ts",
+                                      "R\t01\tr", "R\t02\tr", "X\t00000001\tx", ";", ""});
+  for (FormId form = 0; form < kFormCount; ++form) {
+    OnBothPaths([&] {
+      platform_.files["clean.txt"] = clean;
+      EXPECT_EQ(RunFiles({"clean.txt", "clean.txt"}, {.form = form, .strict = true}), kStatusDone)
+          << kFormNames[form].name;
+    });
+  }
+}
+
 // An interrupt outranks a failure of an earlier database, and a failure outranks --strict's
 // findings, whatever the order of the databases.
 TEST_F(ReportTest, StatusRanksWhatAnyDatabaseMet) {
