@@ -281,9 +281,9 @@ std::string SarifTools() {
   return tools != nullptr && *tools != '\0' ? tools : ZAVTOK_SARIF_TOOLS;
 }
 
-// A python3 that has jsonschema: the first of PATH's and the system's.
+// A python3 that has jsonschema: the system's, with Debian's python3-jsonschema, or else PATH's.
 std::string PythonWithJsonSchema() {
-  for (const std::string& python : {FindProgram("python3"), std::string("/usr/bin/python3")}) {
+  for (const std::string& python : {std::string("/usr/bin/python3"), FindProgram("python3")}) {
     if (python.empty() || access(python.c_str(), X_OK) != 0) continue;
     if (RunTool(python, "/", {"-c", "import jsonschema"}).status == 0) return python;
   }
