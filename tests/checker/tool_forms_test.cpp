@@ -17,6 +17,14 @@ namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 5, kReadBlockSize};
 
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 RunOptions InForm(std::string_view form) {
   return {.form = FormNamed(form)};
 }
@@ -324,6 +332,14 @@ TEST_F(ReportTest, JsonSummaryGivesTheTotalAndAFailedDatabaseItsFailure) {
               "\"blanks\":0,\"unknown\":1,\"diagnostics\":1,\"complete\":true}\n");
     EXPECT_EQ(platform_.errors, "zavtok: missing.txt: ENOENT\n");
   });
+  // Each summary counts its own database's diagnostics, not those of the run so far.
+  OnBothPaths([&] {
+    platform_.files["a.txt"] = DosLines({"Q", "V\t0001\tv", "V\t0001\tv"});
+    EXPECT_EQ(RunFiles({"a.txt", "a.txt"}, InForm("json")), kStatusDone);
+    EXPECT_EQ(
+        Occurrences(platform_.output, ",\"unknown\":1,\"diagnostics\":2,\"complete\":true}\n"), 2u)
+        << platform_.output;
+  });
   // The lookup's detail follows the reason, as on standard error.
   OnBothPaths([&] {
     EXPECT_EQ(Run({}, InForm("json")), kStatusIoFailure);
@@ -429,14 +445,6 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
         "\"QUARVEL.TXT\",\"index\":0}}}]}\n]}]}]}\n";
     EXPECT_EQ(platform_.output.substr(platform_.output.size() - tail.size()), tail);
   });
-}
-
-size_t Occurrences(const std::string& text, const std::string& piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // A FILE named twice is one artifact, which the results of both runs name.
