@@ -492,8 +492,8 @@ std::string RandomDatabase(std::mt19937& random) {
   return bytes;
 }
 
-// Every form writes the same bytes on both paths, whatever the database, the block and the
-// buffer, and with a read failing part-way.
+// Every form writes the same bytes on both paths, in the same writes, whatever the database, the
+// block and the buffer, and with a read failing part-way.
 TEST_F(ReportTest, EveryFormAgreesOnBothPathsOverRandomDatabases) {
   std::mt19937 random(2022);
   for (int i = 0; i < 150; ++i) {
@@ -506,19 +506,24 @@ TEST_F(ReportTest, EveryFormAgreesOnBothPathsOverRandomDatabases) {
         std::string outputs[2];
         std::string errors[2];
         int statuses[2] = {};
+        int writes[2] = {};
         OnBothPaths([&] {
           platform_.files["db.txt"] = database;
           platform_.fail_read = fail_read;
+          // On a character device each line is written as it ends: the writes show where.
+          platform_.output_is_character_device = i % 2 == 0;
           const int path = path_ == CheckPath::Plain;
           statuses[path] = RunFiles({"db.txt", "db.txt"}, options, sizes);
           outputs[path] = platform_.output;
           errors[path] = platform_.errors;
+          writes[path] = platform_.writes;
         });
         SCOPED_TRACE(testing::PrintToString(database));
         ASSERT_EQ(outputs[0], outputs[1]) << kFormNames[form].name << ", block " << sizes.read_block
                                           << ", buffer " << sizes.output_buffer;
         ASSERT_EQ(errors[0], errors[1]);
         ASSERT_EQ(statuses[0], statuses[1]);
+        ASSERT_EQ(writes[0], writes[1]);
       }
     }
   }
@@ -558,6 +563,27 @@ TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
               std::string::npos);
   });
   EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// The json form's fast writer composes an object in the channel's room only when the name leaves
+// room for the longest: names whose JSON string takes from a few hundred to a few thousand bytes,
+// beside the longest escaped echo, give the plain writer's bytes whatever room the buffer has.
+TEST_F(ReportTest, JsonObjectsOfLongNamesFitWhereverTheyAreComposed) {
+  const std::string echo = "V\t" + std::string(60, '\x01');
+  const std::string database = DosLines({echo, "V\t0001\tv", "V\t0000\tv"});
+  for (const size_t controls : {50, 150, 200, 250, 300, 400, 1000}) {
+    const std::string name = std::string(controls, '\x01') + ".txt";
+    for (const size_t buffer : {size_t{1}, size_t{3000}, kOutputBufferSize}) {
+      std::string outputs[2];
+      OnBothPaths([&] {
+        platform_.files[name] = database;
+        EXPECT_EQ(RunFiles({name}, InForm("json"), {kReadBlockSize, buffer}), kStatusDone);
+        outputs[path_ == CheckPath::Plain] = platform_.output;
+      });
+      EXPECT_EQ(outputs[0], outputs[1]) << controls << " control bytes, buffer " << buffer;
+      EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 4);
+    }
+  }
 }
 
 // Gives no block of fewer than 64 words: the reader's buffers, never the log's few records.
