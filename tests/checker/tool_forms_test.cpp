@@ -581,7 +581,7 @@ TEST_F(ReportTest, JsonObjectsOfLongNamesFitWhereverTheyAreComposed) {
         outputs[path_ == CheckPath::Plain] = platform_.output;
       });
       EXPECT_EQ(outputs[0], outputs[1]) << controls << " control bytes, buffer " << buffer;
-      EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 4);
+      EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 3);
     }
   }
 }
