@@ -272,8 +272,8 @@ TEST_F(ReportTest, GithubFormEscapesAsGithubReadsIt) {
 // number in an echo for a place; a name's control bytes as \xHH and its backslash as it is, in
 // the place and in a note alike.
 TEST_F(ReportTest, GccFormEscapesTheQuoteAndShowsTheNameAsItIs) {
-  const std::string name = "dir\\a\x1B[2J\xC3\xA9.txt";
-  const std::string shown = "dir\\a\\x1B[2J\xC3\xA9.txt";
+  const std::string name = "dir\\a b\x1B[2J\x7F\xC3\xA9.txt";
+  const std::string shown = "dir\\a b\\x1B[2J\\x7F\xC3\xA9.txt";
   OnBothPaths([&] {
     platform_.files[name] = "Q \"Controller\" 2: x\r\n";
     EXPECT_EQ(RunFiles({name}, InForm("gcc")), kStatusDone);
@@ -583,6 +583,32 @@ TEST_F(ReportTest, JsonObjectsOfLongNamesFitWhereverTheyAreComposed) {
       EXPECT_EQ(outputs[0], outputs[1]) << controls << " control bytes, buffer " << buffer;
       EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 3);
     }
+  }
+}
+
+// A name in the json form: its valid UTF-8 characters as themselves, escaped, above U+FFFF as a
+// surrogate pair, and any other byte (a stray continuation, a cut sequence, an overlong form, a
+// surrogate, past U+10FFFF) as its code page 437 character.
+TEST_F(ReportTest, JsonNamesAreUnicode) {
+  const std::pair<std::string, std::string> names[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", R"(caf\u00e9 \u20ac \ud83d\ude00)"},
+      {"\x80\xC3 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+       R"(\u00c7\u251c \u2514\u00bb \u03c6\u00e1\u00c7 \u2320\u00c9\u00c7\u00c7)"},
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       R"(\u0080\u07ff\u0800\uffff\ud800\udc00\udbff\udfff)"},
+      {"\xE0\x80\x80\xC1\xBF", R"(\u03b1\u00c7\u00c7\u2534\u2510)"},
+      {"a\xE2\x82", R"(a\u0393\u00e9)"},
+      {"a\"b\\c\td\x01/ e", R"(a\"b\\c\td\u0001/ e)"},
+  };
+  for (const auto& [name, json] : names) {
+    platform_ = MemoryPlatform();
+    platform_.files[name] = "";
+    EXPECT_EQ(RunFiles({name}, InForm("json")), kStatusDone);
+    // The name as the "file" and inside the note's text.
+    EXPECT_EQ(platform_.output.substr(0, platform_.output.find('\n')),
+              "{\"file\":\"" + json + "\",\"line\":1,\"column\":1,\"note\":\"" + json +
+                  " holds no entry line\",\"count\":0}")
+        << name;
   }
 }
 

@@ -176,6 +176,25 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
   }
 }
 
+// --help lists every form of the table, each name in a column of its own with its line.
+TEST(CommandLineTest, HelpListsEveryForm) {
+  const std::string help(HelpText());
+  EXPECT_NE(help.find("      --format=FORM   the form of the output, one of:\n"
+                      "                        report  the report itself (the default)\n"
+                      "                        gcc     gcc's lines: FILE:LINE:COLUMN: error: "
+                      "MESSAGE\n"
+                      "                        json    JSON Lines, an object per finding and per "
+                      "file\n"
+                      "                        github  GitHub Actions annotations: ::error "
+                      "file=...\n"
+                      "                        sarif   one SARIF 2.1.0 log for the whole run\n"
+                      "      --label=NAME    name standard input NAME wherever its name shows; "
+                      "needs a\n"
+                      "                      FILE that is -\n"),
+            std::string::npos)
+      << help;
+}
+
 TEST(CommandLineTest, HelpThatCannotBeWrittenIsNamedWithStatusOne) {
   for (size_t taken : {size_t{0}, size_t{10}}) {
     MemoryPlatform platform;

@@ -239,6 +239,30 @@ TEST(FormsTest, LabelNamesTheFileReadFromStandardInput) {
             "Try 'zavtok --help'.\n");
 }
 
+// From a pipe, whose size is not known, a Ctrl-Z before the end is noted without the count of the
+// bytes after it: "null" in the json form.
+TEST(FormsTest, CtrlZReadFromAPipeIsNotedWithoutItsCount) {
+  ScratchDirectory scratch;
+  const std::string command = "printf 'V\\t0001\\tv\\r\\n\\032zz' | \"$0\" --format=$1 -";
+  struct Case {
+    std::string form;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"gcc",
+       "(standard input):2:1: warning: a Ctrl-Z at line 2 ends the text; the bytes after it were "
+       "not checked\n"},
+      {"json",
+       "{\"file\":\"(standard input)\",\"line\":2,\"column\":1,\"note\":\"a Ctrl-Z at line 2 "
+       "ends the text; the bytes after it were not checked\",\"count\":null}\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunTool("/bin/sh", scratch.path(), {"-c", command, ZAVTOK_BINARY, c.form});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output.substr(0, c.note.size()), c.note) << c.form;
+  }
+}
+
 // A database of random lines made of the bytes that matter to the format and to the escapes.
 std::string RandomDatabase(std::mt19937& random) {
   static const std::string kPieces[] = {

@@ -30,9 +30,9 @@ struct FormRow {
 // The first row is the default form.
 inline constexpr std::tuple kFormRows = {
     FormRow<ReportForm>{"report", "the report itself (the default)"},
-    FormRow<GccForm>{"gcc", "one line per finding: FILE:LINE:COLUMN: error: MESSAGE"},
+    FormRow<GccForm>{"gcc", "gcc's lines: FILE:LINE:COLUMN: error: MESSAGE"},
     FormRow<JsonForm>{"json", "JSON Lines, an object per finding and per file"},
-    FormRow<GithubForm>{"github", "GitHub Actions annotations: ::error file=FILE,line=..."},
+    FormRow<GithubForm>{"github", "GitHub Actions annotations: ::error file=..."},
     FormRow<SarifForm>{"sarif", "one SARIF 2.1.0 log for the whole run"},
 };
 
