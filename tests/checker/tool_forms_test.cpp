@@ -599,6 +599,8 @@ TEST_F(ReportTest, JsonNamesAreUnicode) {
       {"\xE0\x80\x80\xC1\xBF", R"(\u03b1\u00c7\u00c7\u2534\u2510)"},
       {"a\xE2\x82", R"(a\u0393\u00e9)"},
       {"a\"b\\c\td\x01/ e", R"(a\"b\\c\td\u0001/ e)"},
+      // Cut at 1024 bytes inside a character: the lead byte is no character of its own.
+      {std::string(1023, 'n') + "\xC3\xA9", std::string(1023, 'n') + R"(\u251c)"},
   };
   for (const auto& [name, json] : names) {
     platform_ = MemoryPlatform();
