@@ -5,6 +5,7 @@
 #define ZAVTOK_CHECKER_FORMS_JSON_FORM_H_
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "checker/entry_layout.h"
@@ -19,9 +20,13 @@ namespace zavtok {
 // the keys and names of at most 200 bytes, the name, the line's number and column, the field and
 // the echo escaped, the levels, the related line and its field, and the message with the
 // database's bytes in it escaped.
+// The longest name the fast writer stores as one whole slot of kJsonShortName bytes.
+inline constexpr size_t kJsonShortName = 32;
+
 constexpr size_t LongestJsonObject(size_t name_room) {
-  return name_room + 3 * kNumberRoom + 200 + 2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) +
-         kLevelCount * 20 + LongestMessage(EscapedRoom);
+  return std::max(name_room, kJsonShortName) + 3 * kNumberRoom + 200 +
+         2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) + kLevelCount * 20 +
+         LongestMessage(EscapedRoom);
 }
 
 // The longest line: a diagnostic's object; a note's, with the note's whole text and the name in
@@ -113,6 +118,9 @@ class JsonForm final : public Form {
   }
 
  private:
+  static_assert(JsonNameRoom(kLongestShownName) >= kJsonShortName,
+                "a short name's whole slot is inside the name's room");
+
   // The entry kinds of the summary, in its order.
   static constexpr EntryKind kEntryKinds[] = {EntryKind::Vendor, EntryKind::Device,
                                               EntryKind::Oem,    EntryKind::Subsys,
@@ -174,7 +182,14 @@ class JsonForm final : public Form {
     const auto string = [&](LineWriter& line, std::string_view text) {
       line.Put('"').Escaped(text, escapes_, bytewise).Put('"');
     };
-    line.Add("{\"file\":").Add(JsonNameView());
+    line.Add("{\"file\":");
+    // A short name, as nearly every one is, as one store of a whole slot of the name's room.
+    if (json_name_length_ <= kJsonShortName) {
+      std::memcpy(line.end(), json_name_, kJsonShortName);
+      line.Skip(json_name_length_);
+    } else {
+      line.Add(JsonNameView());
+    }
     line.Add(",\"line\":").Add(line_numbers_.Of(diagnostic.line));
     line.Add(",\"column\":").Number(diagnostic.column);
     line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
@@ -213,19 +228,37 @@ class JsonForm final : public Form {
       line.Add("null");
     }
     line.Add(",\"text\":");
+    const std::string_view echo =
+        order ? std::string_view() : diagnostic.text.substr(0, kEchoLength);
+    // The echo as the text holds it, escaped: the message repeats it.
+    std::string_view escaped_echo;
     if (order) {
       line.Add("null");
     } else {
-      string(line, diagnostic.text.substr(0, kEchoLength));
+      line.Put('"');
+      const char* start = line.end();
+      line.Escaped(echo, escapes_, bytewise);
+      escaped_echo = {start, static_cast<size_t>(line.end() - start)};
+      line.Put('"');
     }
     line.Add(",\"message\":\"");
     struct Escaping {
       LineWriter& line;
       const EscapeTable& escapes;
       bool bytewise;
+      std::string_view echo;
+      std::string_view escaped_echo;
       void Add(std::string_view text) { line.Add(text); }
-      void AddData(std::string_view text) { line.Escaped(text, escapes, bytewise); }
-    } message{line, escapes_, bytewise};
+      void AddData(std::string_view text) {
+        // The fast path copies the echo's escaped bytes from the text; the plain one escapes
+        // them again.
+        if (!bytewise && text.data() == echo.data() && text.size() == echo.size()) {
+          line.Add(escaped_echo);
+        } else {
+          line.Escaped(text, escapes, bytewise);
+        }
+      }
+    } message{line, escapes_, bytewise, echo, escaped_echo};
     ComposeMessage(diagnostic, message);
     line.Add("\"}\n");
   }

@@ -189,8 +189,12 @@ class LineWriter {
     return *this;
   }
   std::string_view View() const { return {start_, static_cast<size_t>(end_ - start_)}; }
-  // Where the line has come to.
+  // Where the line has come to, and moving on past `size` bytes the caller stored there.
   char* end() const { return end_; }
+  LineWriter& Skip(size_t size) {
+    end_ += size;
+    return *this;
+  }
 
  private:
   char* const start_;
