@@ -16,13 +16,13 @@
 
 namespace zavtok {
 
-// The longest object of a diagnostic when its name as a JSON string takes at most `name_room`:
-// the keys and names of at most 200 bytes, the name, the line's number and column, the field and
-// the echo escaped, the levels, the related line and its field, and the message with the
-// database's bytes in it escaped.
 // The longest name the fast writer stores as one whole slot of kJsonShortName bytes.
 inline constexpr size_t kJsonShortName = 32;
 
+// The longest object of a diagnostic when its name as a JSON string takes at most `name_room`:
+// the keys and names of at most 200 bytes, the name, the line's number and column, the field and
+// the echo escaped, the levels, the related line and its field, and the message with the
+// database's bytes in it escaped; a short name counts as the whole slot it is stored as.
 constexpr size_t LongestJsonObject(size_t name_room) {
   return std::max(name_room, kJsonShortName) + 3 * kNumberRoom + 200 +
          2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) + kLevelCount * 20 +
