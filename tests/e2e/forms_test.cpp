@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,32 +129,41 @@ TEST(FormsTest, EveryJsonLineOfTheSampleParsesInPython) {
   EXPECT_EQ(parsed.output, std::to_string(lines) + "\n");
 }
 
-// The regular expression of GitHub's gcc problem matcher takes every line of the gcc form, and
-// reads the place that opens it, whatever the echo holds.
+// Applies the regular expression of GitHub's gcc problem matcher, as it stands in the matcher, to
+// each line of the file named: prints the file, the line and the column it reads, or "-" for a
+// line it does not take.
+constexpr char kGithubGccMatcher[] =
+    "import re, sys\n"
+    "matcher = re.compile(r'^(.*):(\\d+):(\\d+):\\s+(?:fatal\\s+)?(warning|error):\\s+(.*)$')\n"
+    "for line in open(sys.argv[1], 'rb').read().decode('ascii').split('\\n')[:-1]:\n"
+    "    match = matcher.match(line)\n"
+    "    print(':'.join(match.groups()[:3]) if match else '-')\n";
+
+// The regular expression of GitHub's gcc problem matcher takes every error and warning line of
+// the gcc form, and reads the place that opens it, whatever the echo holds; a related note is
+// gcc's "note:", which the matcher leaves to the error before it, as it does gcc's own.
 TEST(FormsTest, GccLinesMatchGithubsGccProblemMatcher) {
-  const std::regex matcher(R"(^(.*):(\d+):(\d+):\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   ScratchDirectory scratch;
   scratch.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
   scratch.Write("tricky.txt", kTrickyDatabase);
   for (const std::string file : {"QUARVEL.TXT", "tricky.txt"}) {
+    SCOPED_TRACE(file);
     const Outcome run = RunZavtok(scratch.path(), {"--format=gcc", file}, "gcc.txt");
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> lines = Lines(ReadFile(scratch / "gcc.txt"));
     ASSERT_GT(lines.size(), 5u);
+    std::string expected;
     for (const std::string& line : lines) {
-      SCOPED_TRACE(line);
-      std::smatch match;
-      // A related note is gcc's "note:", which the matcher leaves for the line before it.
-      if (PlaceOf(line).name == file && line.find(": note: ") == line.find(": ")) {
-        EXPECT_FALSE(std::regex_match(line, match, matcher));
-        continue;
-      }
-      ASSERT_TRUE(std::regex_match(line, match, matcher));
       const Place place = PlaceOf(line);
-      EXPECT_EQ(match[1], file);
-      EXPECT_EQ(match[2], place.line);
-      EXPECT_EQ(match[3], place.column);
+      const bool note = line.find(": note: ") == line.find(": ");
+      expected += note ? "-\n" : place.name + ":" + place.line + ":" + place.column + "\n";
     }
+    EXPECT_NE(expected.find(file + ":"), std::string::npos);
+    const Outcome matched = RunTool(python, scratch.path(), {"-c", kGithubGccMatcher, "gcc.txt"});
+    ASSERT_EQ(matched.status, 0) << matched.errors;
+    EXPECT_EQ(matched.output, expected);
   }
 }
 
@@ -205,18 +213,15 @@ TEST(FormsTest, GithubFormIsOneWorkflowCommandPerGccLine) {
   const std::vector<std::string> gcc = Lines(ReadFile(scratch / "gcc.txt"));
   const std::vector<std::string> commands = Lines(ReadFile(scratch / "github.txt"));
   ASSERT_EQ(commands.size(), gcc.size());
-  const std::regex command(
-      R"(^::(error|warning|notice) file=QUARVEL\.TXT,line=(\d+),col=(\d+),title=zavtok::(.+)$)");
   for (size_t i = 0; i < gcc.size(); ++i) {
-    SCOPED_TRACE(commands[i]);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(commands[i], match, command));
-    const Place place = PlaceOf(gcc[i]);
-    EXPECT_EQ(match[2], place.line);
-    EXPECT_EQ(match[3], place.column);
-    const std::string severity = match[1] == "notice" ? "note" : std::string(match[1]);
-    EXPECT_EQ(gcc[i], "QUARVEL.TXT:" + place.line + ":" + place.column + ": " + severity + ": " +
-                          std::string(match[4]));
+    const std::string& line = gcc[i];
+    const Place place = PlaceOf(line);
+    const size_t severity = line.find(": ") + 2;
+    const size_t message = line.find(": ", severity) + 2;
+    const std::string word = line.substr(severity, message - 2 - severity);
+    EXPECT_EQ(commands[i], "::" + (word == "note" ? std::string("notice") : word) +
+                               " file=QUARVEL.TXT,line=" + place.line + ",col=" + place.column +
+                               ",title=zavtok::" + line.substr(message));
   }
 }
 
