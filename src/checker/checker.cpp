@@ -1,6 +1,8 @@
 #include "checker/checker.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "checker/entry_layout.h"
 #include "checker/forms/form_table.h"
@@ -43,7 +45,8 @@ void Checker::CheckDatabase(const char* file) {
   if (file == nullptr) {
     reader_.Open(kDatabaseName);
   } else if (std::strcmp(file, kStandardInputOperand) == 0) {
-    reader_.Open(kStandardInputName, LineReader::Source::kStandardInput);
+    reader_.Open(options_.label != nullptr ? options_.label : kStandardInputName,
+                 LineReader::Source::kStandardInput);
   } else {
     reader_.Open(file, LineReader::Source::kNamed);
   }
@@ -52,6 +55,7 @@ void Checker::CheckDatabase(const char* file) {
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};
+  std::fill(std::begin(last_lines_), std::end(last_lines_), 0);
   const int64_t diagnostics_before = form_.diagnostics();
   if (path_ == CheckPath::Fast) {
     fast_walk_(*this, form_);
@@ -86,7 +90,8 @@ void Checker::HandleLine(std::string_view line) {
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }
   if (!lineHandled) {
-    form_.Write({reader_.line_number(), Finding::Unknown, EntryKind::Unknown, line, nullptr});
+    form_.Write({reader_.line_number(), Finding::Unknown, EntryKind::Unknown, line, nullptr,
+                 kLineColumn, 0});
   }
 }
 
@@ -95,9 +100,10 @@ int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char
   RunState state;
   ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
   LineReader reader(platform, state, setup.sizes.read_block,
-                    setup.path == CheckPath::Fast ? ReaderPath::kFast : ReaderPath::kPlain);
+                    setup.path == CheckPath::Fast ? ReaderPath::kFast : ReaderPath::kPlain,
+                    setup.words);
   return WithFormType(options.form, [&]<typename FormType>() {
-    FormType form(channel, platform, options);
+    FormType form({channel, platform, state, options, setup.words});
     return Checker(platform, options, setup.path, state, channel, reader, form).Run(files);
   });
 }

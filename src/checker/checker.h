@@ -25,7 +25,7 @@ namespace zavtok {
 // The database, in the current directory.
 inline constexpr char kDatabaseName[] = "QUARVEL.TXT";
 
-// The FILE that names standard input, and the name the output gives it.
+// The FILE that names standard input, and the name the output gives it without --label.
 inline constexpr char kStandardInputOperand[] = "-";
 inline constexpr char kStandardInputName[] = "(standard input)";
 
@@ -53,6 +53,8 @@ enum class CheckPath { Fast, Plain };
 struct RunSetup {
   BufferSizes sizes;
   CheckPath path = CheckPath::Fast;
+  // Where the reader's buffers and a form's memory for the run come from.
+  WordSource words = NewZeroedWords;
 };
 
 class Checker;
@@ -103,6 +105,8 @@ class Checker {
   LineText line_;
   RunCounters counters_;
   LastIds last_ids_;
+  // The plain path's line of the entry that holds each level's last ID.
+  int64_t last_lines_[kLevelCount + 1] = {};
   // A database drew a diagnostic or a note: with --strict the run ends with kStatusFindings.
   bool findings_ = false;
 };

@@ -5,6 +5,29 @@
 
 namespace zavtok {
 
+namespace {
+
+// The column of a faulty layout: the first byte, in the order the layout is read, that departs
+// from it (the second byte when it is no TAB, an ID digit that is no upper-case hexadecimal digit,
+// the TAB after the ID, the text after it), or the one just past the line's end when the line
+// ends before the layout does. 0 for a line whose layout holds.
+int64_t LayoutColumn(const EntryLayout& layout, std::string_view line) {
+  for (size_t at = 1; at < layout.min_length(); ++at) {
+    if (at >= line.size()) return static_cast<int64_t>(at) + 1;
+    bool departs = false;
+    if (at == 1 || at == layout.second_tab()) {
+      departs = line[at] != '\t';
+    } else if (at < layout.second_tab()) {
+      departs = NotUpperHex(line.substr(at, 1));
+    }
+    // After the second TAB, any byte is the text the layout asks for.
+    if (departs) return static_cast<int64_t>(at) + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   const EntryLayout& layout = Layout(kind);
   // The ID field: the characters from the third on, at most the kind's width of them.
@@ -14,7 +37,10 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   // The per-line flag of the layout check.
   const bool fieldError = line.size() < layout.min_length() || line[1] != '\t' ||
                           line[layout.second_tab()] != '\t' || NotUpperHex(field);
-  if (fieldError) form_.Write({reader_.line_number(), Finding::Layout, kind, line, nullptr});
+  if (fieldError) {
+    form_.Write({reader_.line_number(), Finding::Layout, kind, line, nullptr,
+                 LayoutColumn(layout, line), 0});
+  }
   if (layout.message_word.empty()) return;
 
   // A field in lower case counts with its value; one that is no number at all, as 0.
@@ -23,16 +49,21 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   if (id < own) ReportOrder(kind, field, Finding::OutOfOrder);
   if (id == own) ReportOrder(kind, field, Finding::Duplicate);
   own = id;
+  last_lines_[layout.own_level] = reader_.line_number();
   for (const Level level : layout.resets) last_ids_.level[level] = -1;
 }
 
 void Checker::ReportOrder(EntryKind kind, std::string_view field, Finding what) {
-  // The levels as the form takes them: each value's four digits as a key.
+  const EntryLayout& layout = Layout(kind);
+  // The levels as the form takes them: each value's digits as a key, four for every level above
+  // the kind's, the kind's own width for its own.
   IdKey levels[kLevelCount];
   for (size_t level = 0; level < kLevelCount; ++level) {
-    levels[level] = KeyOfValue(last_ids_.level[level], 4);
+    const size_t width = level == static_cast<size_t>(layout.own_level) ? layout.id_width : 4;
+    levels[level] = KeyOfValue(last_ids_.level[level], static_cast<unsigned>(width));
   }
-  form_.Write({reader_.line_number(), what, kind, field, levels});
+  form_.Write(
+      {reader_.line_number(), what, kind, field, levels, kIdColumn, last_lines_[layout.own_level]});
 }
 
 }  // namespace zavtok

@@ -22,6 +22,9 @@
 //   level store into kNoSlot, which their own reset returns to -1. The slow way hands the form
 //   the keys in Level's order.
 // - A clean line stores no line number: the walk stores it only before a line goes the slow way.
+//   A form that shows related lines (Form::kKeepsRelatedLines, a constant of its type) is walked
+//   with a count of its own and each entry's number stored beside its key; the report form's walk
+//   has neither.
 // - Keys are the big-endian ASCII of upper-case digits: they order as the values do, and the
 //   largest, of "FFFF", is positive, so -1 stays free for a level with no ID.
 // - The form's stored texts are zero-padded to their slot and refuse at compile time a text longer
@@ -29,6 +32,7 @@
 //   static_assert, over forms/fixed_stores.h's LongestStoredMessage).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -211,16 +215,31 @@ struct UnusualLine {
   IdKey key;
 };
 
+// The column of a faulty layout, from the head's bits: the first position where the kind wants a
+// TAB or an upper-case digit and the line has none, or the one just past the line's end when that
+// comes first. The view must have kFieldWindow bytes readable from its start.
+int64_t LayoutColumnOfHead(const LineRule& rule, std::string_view line) {
+  const FieldBits head = ScanField(reinterpret_cast<const unsigned char*>(line.data()));
+  const uint32_t departs =
+      ((rule.layout & 0xFFFF) & ~head.tab) | ((rule.layout >> 16) & ~head.upper_hex);
+  // A sentinel past the window: a line that departs nowhere in it ends before its layout does.
+  const auto first = static_cast<size_t>(std::countr_zero(departs | 1u << kFieldWindow));
+  return static_cast<int64_t>(std::min(first, line.size())) + 1;
+}
+
 // The steps of CheckEntryLine, on the keys by slot, for a line that is not plainly right: its
-// findings go to `form`'s fast writer, as line `number`. Not inlined: the walk keeps its registers
-// for the lines that never come here.
-template <typename FormType>
+// findings go to `form`'s fast writer, as line `number`. `lines`, only for a form that keeps
+// related lines, holds by slot the line of the entry that holds each key, and is kept up to date
+// here; the report form's walk passes none, so that every argument stays in a register. Not
+// inlined: the walk keeps its registers for the lines that never come here.
+template <typename FormType, typename... Lines>
 [[gnu::noinline]] void CheckLineTheSlowWay(FormType& form, int64_t number, const UnusualLine& found,
-                                           std::string_view line, IdKey* keys) {
+                                           std::string_view line, IdKey* keys, Lines*... lines) {
+  static_assert(sizeof...(Lines) == (FormType::kKeepsRelatedLines ? 1 : 0));
   const LineRule& rule = *found.rule;
   const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
-    form.Store({number, Finding::Unknown, kind, line, nullptr});
+    form.Store({number, Finding::Unknown, kind, line, nullptr, kLineColumn, 0});
     return;
   }
   const EntryLayout& layout = Layout(kind);
@@ -230,7 +249,7 @@ template <typename FormType>
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
   if (!whole || !found.tabs_ok || !found.digits_ok) {
-    form.Store({number, Finding::Layout, kind, line, nullptr});
+    form.Store({number, Finding::Layout, kind, line, nullptr, LayoutColumnOfHead(rule, line), 0});
   }
   if (layout.message_word.empty()) return;
 
@@ -243,13 +262,36 @@ template <typename FormType>
     // The form takes the levels in their own order.
     const std::array<IdKey, kLevelCount + 1> levels =
         KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
-    form.Store(
-        {number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field, levels.data()});
+    int64_t related = 0;
+    if constexpr (FormType::kKeepsRelatedLines) related = (lines[rule.own], ...);
+    form.Store({number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field,
+                levels.data(), kIdColumn, related});
   }
   keys[rule.own] = id;
+  if constexpr (FormType::kKeepsRelatedLines) ((lines[rule.own] = number), ...);
   const int64_t both_reset = -1;
   std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
 }
+
+// The lines a walk keeps for a form that shows related lines: the number of the line at hand,
+// counted by the walk itself, as the walk of a block keeps its own count to itself, and by slot
+// the line of the entry that holds its key.
+template <bool kKeeps>
+struct KeptLines {
+  int64_t number;
+  int64_t of[kSlotCount] = {};
+
+  void Next() { ++number; }
+  void Keep(uint8_t slot) { of[slot] = number; }
+};
+
+// The report form's walk keeps none: nothing of it is in the walk's code.
+template <>
+struct KeptLines<false> {
+  explicit KeptLines(int64_t) {}
+  void Next() {}
+  void Keep(uint8_t) {}
+};
 
 }  // namespace
 
@@ -258,6 +300,7 @@ void Checker::CheckLinesFast(FormType& form) {
   // The last key of each level by slot; -1 where none has come.
   IdKey keys[kSlotCount];
   std::fill(std::begin(keys), std::end(keys), -1);
+  KeptLines<FormType::kKeepsRelatedLines> kept{reader_.line_number()};
   UnusualLine unusual{};
   // Checks one line and answers whether it is plainly right; inlined into both calls, as a call
   // per line costs as much as the check. A line that is not leaves what was found in `unusual`
@@ -267,6 +310,7 @@ void Checker::CheckLinesFast(FormType& form) {
     // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
     const LineRule& rule = kRules.of[cr_after || !line.empty() ? bytes[0] : '\r'];
     ++counters_.of[rule.kind];
+    kept.Next();
     // The line's head, its ID field's key and the own level's last key, whatever the kind: a
     // view of NextLine may be read past its end.
     const FieldBits head = ScanField(bytes);
@@ -281,6 +325,7 @@ void Checker::CheckLinesFast(FormType& form) {
     }
     // The resets: one store of -1 into the kind's pair of slots, the same for every kind.
     keys[rule.own] = key;
+    kept.Keep(rule.own);
     const int64_t both_reset = -1;
     std::memcpy(keys + rule.reset_pair, &both_reset, sizeof both_reset);
     return true;
@@ -288,7 +333,11 @@ void Checker::CheckLinesFast(FormType& form) {
   // The slow way for the line `check` last answered false for; answers false once the run is
   // halted, which only a report line can do within a block.
   const auto check_unusual = [&](std::string_view line) {
-    CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys);
+    if constexpr (FormType::kKeepsRelatedLines) {
+      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys, kept.of);
+    } else {
+      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys);
+    }
     return !state_.Halted();
   };
   // The lines of a block in one walk, then the one at its end, which may need the next block.

@@ -6,63 +6,38 @@ namespace zavtok {
 
 NoteList CollectNotes(const TextNotes& text, int64_t entries, int64_t size, bool reached_end) {
   NoteList notes;
-  const auto add = [&notes](NoteKind kind, int64_t line, int64_t count) {
-    notes.of[notes.size++] = {kind, line, count};
+  const auto add = [&notes](NoteKind kind, int64_t line, int64_t count, int64_t column) {
+    notes.of[notes.size++] = {kind, line, count, column};
   };
-  if (text.byte_order_mark) add(NoteKind::ByteOrderMark, 1, 1);
+  if (text.byte_order_mark) add(NoteKind::ByteOrderMark, 1, 1, 1);
   if (text.stray_line_feeds > 0) {
-    add(NoteKind::StrayLineFeeds, text.first_stray_line, text.stray_line_feeds);
+    add(NoteKind::StrayLineFeeds, text.first_stray_line, text.stray_line_feeds, 1);
   }
-  if (text.long_lines > 0) add(NoteKind::LongLines, text.first_long_line, text.long_lines);
+  // The first byte past the limit is the one the note is about.
+  if (text.long_lines > 0) {
+    add(NoteKind::LongLines, text.first_long_line, text.long_lines, int64_t{kLineLimit} + 1);
+  }
   if (text.ctrl_z) {
     // A regular file's size tells how many bytes the Ctrl-Z hid; a pipe's says nothing.
     const int64_t after = size > text.ctrl_z_offset ? size - text.ctrl_z_offset - 1 : -1;
     if (after > 0 || (after < 0 && text.bytes_after_ctrl_z)) {
-      add(NoteKind::CtrlZ, text.ctrl_z_line, after);
+      add(NoteKind::CtrlZ, text.ctrl_z_line, after, 1);
     }
   }
   // Only a text read to its end is known to hold none.
-  if (entries == 0 && reached_end) add(NoteKind::NoEntries, 1, 0);
+  if (entries == 0 && reached_end) add(NoteKind::NoEntries, 1, 0, 1);
   return notes;
 }
 
 void AddNoteText(const Note& note, std::string_view name, MessageLine& out) {
-  const bool one = note.count == 1;
-  switch (note.kind) {
-    case NoteKind::ByteOrderMark:
-      out.AddShown(name).Add(" begins with a UTF-8 byte order mark");
-      break;
-    case NoteKind::StrayLineFeeds:
-      out.Add(DecimalText(note.count).View());
-      out.Add(one ? " line feed" : " line feeds");
-      out.Add(
-          " without a carriage return: this format ends lines with CR LF, so those lines ran "
-          "together (unix2dos converts the file)");
-      out.Add(one ? "; it is in line " : "; the first is in line ");
-      out.Add(DecimalText(note.line).View());
-      break;
-    case NoteKind::LongLines:
-      out.Add(DecimalText(note.count).View());
-      out.Add(one ? " line longer than 255 bytes was cut: line "
-                  : " lines longer than 255 bytes were cut; the first is line ");
-      out.Add(DecimalText(note.line).View());
-      break;
-    case NoteKind::CtrlZ:
-      out.Add("a Ctrl-Z at line ").Add(DecimalText(note.line).View());
-      out.Add(" ends the text; the ");
-      if (one) {
-        out.Add("byte after it was");
-      } else if (note.count > 1) {
-        out.Add(DecimalText(note.count).View()).Add(" bytes after it were");
-      } else {
-        out.Add("bytes after it were");
-      }
-      out.Add(" not checked");
-      break;
-    case NoteKind::NoEntries:
-      out.AddShown(name).Add(" holds no entry line");
-      break;
-  }
+  struct Shown {
+    MessageLine& out;
+    std::string_view name;
+    void Add(std::string_view text) { out.Add(text); }
+    void AddNumber(int64_t n) { out.Add(DecimalText(n).View()); }
+    void AddName() { out.AddShown(name); }
+  } sink{out, name};
+  ComposeNoteText(note, sink);
 }
 
 }  // namespace zavtok

@@ -27,6 +27,9 @@ struct Note {
   // How many of what it tells of the text holds: lines, line feeds, or (CtrlZ) the bytes after
   // the Ctrl-Z; -1 where that is not known (a Ctrl-Z in a source of unknown size).
   int64_t count;
+  // The byte of that line it is about, counting from 1: the 256th of a long line; 1 where the
+  // note is about the line as a whole.
+  int64_t column;
 };
 
 // The notes of one database, at most one of each kind.
@@ -41,7 +44,77 @@ struct NoteList {
 // size is `size` bytes (0 when unknown); `reached_end`: it was read to its end.
 NoteList CollectNotes(const TextNotes& text, int64_t entries, int64_t size, bool reached_end);
 
-// The wording of `note`, of the database named `name` as the output shows it, appended to `out`.
+// Hands `sink` the wording of `note` in pieces: sink.Add(std::string_view) for the words,
+// sink.AddNumber(int64_t) for a number in decimal, sink.AddName() where the database's name
+// stands, so that each form shows the name in its own way.
+template <typename Sink>
+constexpr void ComposeNoteText(const Note& note, Sink& sink) {
+  const bool one = note.count == 1;
+  switch (note.kind) {
+    case NoteKind::ByteOrderMark:
+      sink.AddName();
+      sink.Add(" begins with a UTF-8 byte order mark");
+      break;
+    case NoteKind::StrayLineFeeds:
+      sink.AddNumber(note.count);
+      sink.Add(one ? " line feed" : " line feeds");
+      sink.Add(
+          " without a carriage return: this format ends lines with CR LF, so those lines ran "
+          "together (unix2dos converts the file)");
+      sink.Add(one ? "; it is in line " : "; the first is in line ");
+      sink.AddNumber(note.line);
+      break;
+    case NoteKind::LongLines:
+      sink.AddNumber(note.count);
+      sink.Add(one ? " line longer than 255 bytes was cut: line "
+                   : " lines longer than 255 bytes were cut; the first is line ");
+      sink.AddNumber(note.line);
+      break;
+    case NoteKind::CtrlZ:
+      sink.Add("a Ctrl-Z at line ");
+      sink.AddNumber(note.line);
+      sink.Add(" ends the text; the ");
+      if (one) {
+        sink.Add("byte after it was");
+      } else if (note.count > 1) {
+        sink.AddNumber(note.count);
+        sink.Add(" bytes after it were");
+      } else {
+        sink.Add("bytes after it were");
+      }
+      sink.Add(" not checked");
+      break;
+    case NoteKind::NoEntries:
+      sink.AddName();
+      sink.Add(" holds no entry line");
+      break;
+  }
+}
+
+// The most bytes a note's text takes when each number takes at most `number_room` and the name
+// `name_room`: the longest over every kind and count, counted as ComposeNoteText hands it over.
+consteval size_t LongestNoteText(size_t number_room, size_t name_room) {
+  struct Counting {
+    size_t number_room;
+    size_t name_room;
+    size_t size = 0;
+    constexpr void Add(std::string_view text) { size += text.size(); }
+    constexpr void AddNumber(int64_t) { size += number_room; }
+    constexpr void AddName() { size += name_room; }
+  };
+  size_t longest = 0;
+  for (size_t kind = 0; kind < kNoteKindCount; ++kind) {
+    for (const int64_t count : {int64_t{-1}, int64_t{1}, int64_t{2}}) {
+      Counting sink{number_room, name_room};
+      ComposeNoteText(Note{static_cast<NoteKind>(kind), 1, count, 1}, sink);
+      longest = sink.size > longest ? sink.size : longest;
+    }
+  }
+  return longest;
+}
+
+// The wording of `note`, of the database named `name` (its bytes outside printable ASCII shown as
+// '?'), appended to `out`: the notes on standard error.
 void AddNoteText(const Note& note, std::string_view name, MessageLine& out);
 
 }  // namespace zavtok

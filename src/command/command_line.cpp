@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "checker/checker.h"
 #include "checker/forms/form_table.h"
 #include "checker/version.h"
 
@@ -12,12 +14,13 @@ namespace zavtok {
 namespace {
 
 // The values getopt_long answers for the options that have no short form.
-enum : int { kFormatOption = 256, kStrictOption };
+enum : int { kFormatOption = 256, kStrictOption, kLabelOption };
 
 constexpr option kLongOptions[] = {
     {"line-numbers", no_argument, nullptr, 'n'},
     {"format", required_argument, nullptr, kFormatOption},
     {"strict", no_argument, nullptr, kStrictOption},
+    {"label", required_argument, nullptr, kLabelOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -67,6 +70,8 @@ consteval BuiltText MakeHelpText() {
     text.Add(form.help).Add("\n");
   }
   text.Add(
+      "      --label=NAME    name standard input NAME wherever its name shows; needs a\n"
+      "                      FILE that is -\n"
       "      --strict        end with status 3 when a database drew any diagnostic or note\n"
       "  -h, --help          show this help and exit\n"
       "  -V, --version       show the version and the licence and exit\n"
@@ -113,6 +118,8 @@ void RefuseOption(CommandLine& command, int refused, const char* element) {
   } else if (refused == kFormatOption) {
     Refuse(command, "option", "--format", " needs a form: ");
     command.refusal.Add(kFormList.View());
+  } else if (refused == kLabelOption) {
+    Refuse(command, "option", "--label", " needs a name");
   } else if (refused == 'n' || refused == 'h' || refused == 'V' || refused == kStrictOption) {
     // A long option given a value; -n, -h and -V themselves are never refused.
     if (std::strncmp(element, "--", 2) == 0) {
@@ -153,6 +160,13 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
       case kStrictOption:
         command.options.strict = true;
         break;
+      case kLabelOption:
+        if (*optarg == '\0') {
+          Refuse(command, "option", "--label", " needs a name");
+          return command;
+        }
+        command.options.label = optarg;
+        break;
       case kFormatOption: {
         const FormId form = FormNamed(optarg);
         if (form == kFormCount) {
@@ -177,6 +191,13 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
   // The options have been moved in front of the operands, unless POSIXLY_CORRECT stopped the
   // scan at the first operand: either way, what is left are the FILEs.
   command.files = std::span<char* const>(argv + optind, static_cast<size_t>(argc - optind));
+  // A label names standard input: without a FILE that is "-" there is nothing for it to name.
+  if (command.options.label != nullptr &&
+      std::none_of(command.files.begin(), command.files.end(), [](const char* file) {
+        return std::strcmp(file, kStandardInputOperand) == 0;
+      })) {
+    Refuse(command, "option", "--label", " names standard input, but no FILE is -");
+  }
   return command;
 }
 

@@ -21,7 +21,7 @@ enum class CommandAction { Run, Help, Version, Refuse };
 
 struct CommandLine {
   CommandAction action = CommandAction::Run;
-  // -n, --line-numbers, --format and --strict.
+  // -n, --line-numbers, --format, --label and --strict.
   RunOptions options;
   // The FILE operands, in order: argv's own strings. None: the database of the current directory.
   std::span<char* const> files;
@@ -32,8 +32,8 @@ struct CommandLine {
 // Reads the options and operands of argv[1, argc) with getopt_long, which may reorder argv.
 // --help and --version take effect as they are met; an unknown option, or a value where none is
 // taken or not one of those allowed, is refused. Every argument that is no option, and every one
-// after "--", is a FILE. With no argv[0] (argc 0) there is nothing to read: the run of the
-// database of the current directory. Writes nothing.
+// after "--", is a FILE. --label is refused when no FILE is "-". With no argv[0] (argc 0) there is
+// nothing to read: the run of the database of the current directory. Writes nothing.
 CommandLine ParseCommandLine(int argc, char* argv[]);
 
 // The text --help shows, and the one --version shows.

@@ -103,7 +103,7 @@ TEST_F(ReportTest, ToolFormsEscapeAlikeOnBothPaths) {
     database += "D\t00" + std::string(1, static_cast<char>(value)) + "1\tx" +
                 std::string(20, static_cast<char>(value)) + "y\r\n";
   }
-  for (const std::string_view form : {"gcc", "json"}) {
+  for (const std::string_view form : {"gcc", "json", "github", "sarif"}) {
     for (const size_t buffer : {size_t{1}, size_t{100}, kOutputBufferSize}) {
       std::string outputs[2];
       OnBothPaths([&] {

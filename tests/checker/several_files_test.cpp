@@ -25,12 +25,13 @@ TEST_F(ReportTest, DatabaseNamedLikeTheOutputFailsAsADatabase) {
               kStatusIoFailure);
     EXPECT_EQ(platform_.errors, "zavtok: standard output: EIO\n");
     EXPECT_EQ(platform_.output,
+              "{\"file\":\"standard output\",\"side\":\"input\",\"failure\":\"EIO\"}\n"
               "{\"file\":\"standard output\",\"size\":20,\"entries\":{\"vendor\":0,\"device\":0,"
-              "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"comments\":0,\"blanks\":0,"
-              "\"unknown\":0,\"diagnostics\":0,\"complete\":false}\n"
+              "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"checked\":0,\"comments\":0,"
+              "\"blanks\":0,\"unknown\":0,\"diagnostics\":0,\"complete\":false}\n"
               "{\"file\":\"next.txt\",\"size\":10,\"entries\":{\"vendor\":1,\"device\":0,"
-              "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"comments\":0,\"blanks\":0,"
-              "\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n");
+              "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"checked\":1,\"comments\":0,"
+              "\"blanks\":0,\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n");
   });
 }
 
@@ -38,7 +39,7 @@ TEST_F(ReportTest, DatabaseNamedLikeTheOutputFailsAsADatabase) {
 // faultless output, no further database is read, and the failure is named once.
 TEST_F(ReportTest, FailedOutputEndsTheRun) {
   const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
-  for (const std::string_view form : {"report", "gcc", "json"}) {
+  for (const std::string_view form : {"report", "gcc", "json", "github", "sarif"}) {
     SCOPED_TRACE(form);
     const RunOptions options = {.form = FormNamed(form)};
     const BufferSizes sizes = {kReadBlockSize, 16};
@@ -68,6 +69,19 @@ TEST_F(ReportTest, FailedOutputEndsTheRun) {
         }
       });
     }
+  }
+}
+
+// A clean database with an entry of every level passes --strict in every form, on both paths.
+TEST_F(ReportTest, CleanDatabaseOfEveryLevelPassesStrictInEveryForm) {
+  const std::string clean = DosLines({"V\t0001\tv", "D\t0001\td", "O\t0001\to", "S\t0001\ts",
+                                      "R\t01\tr", "R\t02\tr", "X\t00000001\tx", ";", ""});
+  for (FormId form = 0; form < kFormCount; ++form) {
+    OnBothPaths([&] {
+      platform_.files["clean.txt"] = clean;
+      EXPECT_EQ(RunFiles({"clean.txt", "clean.txt"}, {.form = form, .strict = true}), kStatusDone)
+          << kFormNames[form].name;
+    });
   }
 }
 

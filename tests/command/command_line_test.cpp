@@ -41,6 +41,8 @@ struct Case {
   bool line_numbers = false;
   std::string_view form = "report";
   bool strict = false;
+  // The name standard input goes by; "" for none.
+  std::string label = "";
 };
 
 void ExpectParsed(const Case& c) {
@@ -57,11 +59,13 @@ void ExpectParsed(const Case& c) {
   EXPECT_EQ(command.options.line_numbers, c.line_numbers);
   EXPECT_EQ(kFormNames[command.options.form].name, c.form);
   EXPECT_EQ(command.options.strict, c.strict);
+  EXPECT_EQ(command.options.label == nullptr ? "" : command.options.label, c.label);
 }
 
 TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
   using enum CommandAction;
-  const std::string forms = " for --format: report, gcc or json";
+  const std::string forms = " for --format: report, gcc, json, github or sarif";
+  const std::string no_dash = " names standard input, but no FILE is -";
   const Case cases[] = {
       {{}, Run},
       {{"-n"}, Run, "", {}, true},
@@ -80,6 +84,19 @@ TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
       {{"--strict", "--format=gcc", "db.txt"}, Run, "", {"db.txt"}, false, "gcc", true},
       {{"--format", "json", "-"}, Run, "", {"-"}, false, "json"},
       {{"--format=report", "--form=json"}, Run, "", {}, false, "json"},
+      {{"--format=github"}, Run, "", {}, false, "github"},
+      {{"--format=sarif", "a", "b"}, Run, "", {"a", "b"}, false, "sarif"},
+      // --label names standard input, wherever "-" stands among the FILEs; the last one counts.
+      {{"--label=QUARVEL.TXT", "-"}, Run, "", {"-"}, false, "report", false, "QUARVEL.TXT"},
+      {{"a", "-", "--label", "x y", "b"}, Run, "", {"a", "-", "b"}, false, "report", false, "x y"},
+      {{"--label=a", "--lab=b", "-"}, Run, "", {"-"}, false, "report", false, "b"},
+      {{"--label=-", "-"}, Run, "", {"-"}, false, "report", false, "-"},
+      {{"--label=QUARVEL.TXT"}, Refuse, Refusal("option", "--label", no_dash)},
+      {{"--label=x", "QUARVEL.TXT"}, Refuse, Refusal("option", "--label", no_dash)},
+      {{"--label=x", "--", "--"}, Refuse, Refusal("option", "--label", no_dash)},
+      {{"--label=x", "--", "-"}, Run, "", {"-"}, false, "report", false, "x"},
+      {{"--label=", "-"}, Refuse, Refusal("option", "--label", " needs a name")},
+      {{"-", "--label"}, Refuse, Refusal("option", "--label", " needs a name")},
       {{"--help"}, Help},
       {{"-h"}, Help},
       {{"--he"}, Help},
@@ -101,7 +118,9 @@ TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
       {{"--format=xml"}, Refuse, Refusal("unknown form", "xml", forms)},
       {{"--format="}, Refuse, Refusal("unknown form", "", forms)},
       {{"--format=GCC"}, Refuse, Refusal("unknown form", "GCC", forms)},
-      {{"--format"}, Refuse, Refusal("option", "--format", " needs a form: report, gcc or json")},
+      {{"--format"},
+       Refuse,
+       Refusal("option", "--format", " needs a form: report, gcc, json, github or sarif")},
       {{"--line-numbers=3"}, Refuse, Refusal("unexpected value in option", "--line-numbers=3")},
       {{"--line-numbers="}, Refuse, Refusal("unexpected value in option", "--line-numbers=")},
       {{"--strict=yes"}, Refuse, Refusal("unexpected value in option", "--strict=yes")},
@@ -155,6 +174,25 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
     EXPECT_EQ(platform.errors, answer.errors);
     EXPECT_EQ(platform.clears, 0);
   }
+}
+
+// --help lists every form of the table, each name in a column of its own with its line.
+TEST(CommandLineTest, HelpListsEveryForm) {
+  const std::string help(HelpText());
+  EXPECT_NE(help.find("      --format=FORM   the form of the output, one of:\n"
+                      "                        report  the report itself (the default)\n"
+                      "                        gcc     gcc's lines: FILE:LINE:COLUMN: error: "
+                      "MESSAGE\n"
+                      "                        json    JSON Lines, an object per finding and per "
+                      "file\n"
+                      "                        github  GitHub Actions annotations: ::error "
+                      "file=...\n"
+                      "                        sarif   one SARIF 2.1.0 log for the whole run\n"
+                      "      --label=NAME    name standard input NAME wherever its name shows; "
+                      "needs a\n"
+                      "                      FILE that is -\n"),
+            std::string::npos)
+      << help;
 }
 
 TEST(CommandLineTest, HelpThatCannotBeWrittenIsNamedWithStatusOne) {

@@ -32,67 +32,81 @@ const std::string kClean = DosLines({"V\t0001\tv", "D\t0001\td"});
 
 // The sample database in the gcc and the json form, whole.
 const std::string kSampleGcc =
-    "QUARVEL.TXT:16: SUBSYS 4091 (OEM 0E11 Device 0046, Vendor 0E11) duplicated\n"
-    "QUARVEL.TXT:17: DEVICE 0040, (Vendor 0E11) out of order\n"
-    "QUARVEL.TXT:24: DEVICE 0003, (Vendor 1000) duplicated\n"
-    "QUARVEL.TXT:25: Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID\n"
-    "QUARVEL.TXT:26: Device Entry Error : D 0010\\tSCSI controller, blank for the TAB\n"
-    "QUARVEL.TXT:30: REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) duplicated\n"
-    "QUARVEL.TXT:31: X Entry Error      : X\\t0000cd34\\tcode in lower case\n"
-    "QUARVEL.TXT:32: Device Entry Error : D\\t0020\\t\n"
-    "QUARVEL.TXT:33: VENDOR 0FFF out of order\n"
-    "QUARVEL.TXT:35: OEM Entry Error    : O\\t0G00\\tOEM ID with a G\n"
-    "QUARVEL.TXT:36: Unknown line   : vendor\\t1234\\tlower-case kind letter\n"
-    "QUARVEL.TXT:42: SUBSYS 0100 (OEM 1043 Device 0020, Vendor 10DE) out of order\n"
-    "QUARVEL.TXT:44: REV 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) out of order\n"
-    "QUARVEL.TXT:46: Unknown line   : #\\ta shell-style comment is no comment here\n";
+    "QUARVEL.TXT:16:3: error: SUBSYS 4091 (OEM 0E11 Device 0046, Vendor 0E11) duplicated\n"
+    "QUARVEL.TXT:15:3: note: the same ID as line 16\n"
+    "QUARVEL.TXT:17:3: error: DEVICE 0040, (Vendor 0E11) out of order\n"
+    "QUARVEL.TXT:13:3: note: the DEVICE before it, 0046\n"
+    "QUARVEL.TXT:24:3: error: DEVICE 0003, (Vendor 1000) duplicated\n"
+    "QUARVEL.TXT:23:3: note: the same ID as line 24\n"
+    "QUARVEL.TXT:25:6: error: Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID\n"
+    "QUARVEL.TXT:26:2: error: Device Entry Error : D 0010\\tSCSI controller, blank for the TAB\n"
+    "QUARVEL.TXT:30:3: error: REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) duplicated\n"
+    "QUARVEL.TXT:29:3: note: the same ID as line 30\n"
+    "QUARVEL.TXT:31:7: error: X Entry Error      : X\\t0000cd34\\tcode in lower case\n"
+    "QUARVEL.TXT:32:8: error: Device Entry Error : D\\t0020\\t\n"
+    "QUARVEL.TXT:33:3: error: VENDOR 0FFF out of order\n"
+    "QUARVEL.TXT:21:3: note: the VENDOR before it, 1000\n"
+    "QUARVEL.TXT:35:4: error: OEM Entry Error    : O\\t0G00\\tOEM ID with a G\n"
+    "QUARVEL.TXT:36:1: error: Unknown line   : vendor\\t1234\\tlower-case kind letter\n"
+    "QUARVEL.TXT:42:3: error: SUBSYS 0100 (OEM 1043 Device 0020, Vendor 10DE) out of order\n"
+    "QUARVEL.TXT:41:3: note: the SUBSYS before it, 0200\n"
+    "QUARVEL.TXT:44:3: error: REV 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) out of order"
+    "\n"
+    "QUARVEL.TXT:43:3: note: the REV before it, A1\n"
+    "QUARVEL.TXT:46:1: error: Unknown line   : #\\ta shell-style comment is no comment here\n";
 const std::string kSampleJson =
-    "{\"file\":\"QUARVEL.TXT\",\"line\":16,\"what\":\"duplicate\",\"kind\":\"subsystem\",\"field\":"
-    "\"4091\",\"levels\":{\"vendor\":\"0E11\",\"device\":\"0046\",\"oem\":\"0E11\"},\"text\":null,"
-    "\"message\":\"SUBSYS 4091 (OEM 0E11 Device 0046, Vendor 0E11) duplicated\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":17,\"what\":\"order\",\"kind\":\"device\",\"field\":"
-    "\"0040\",\"levels\":{\"vendor\":\"0E11\"},\"text\":null,\"message\":\"DEVICE 0040, (Vendor "
-    "0E11) out of order\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":24,\"what\":\"duplicate\",\"kind\":\"device\",\"field\":"
-    "\"0003\",\"levels\":{\"vendor\":\"1000\"},\"text\":null,\"message\":\"DEVICE 0003, (Vendor "
-    "1000) duplicated\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":25,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
-    "\"000f\",\"levels\":null,\"text\":\"D\\t000f\\tSCSI controller, lower-case "
-    "ID\",\"message\":\"Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":26,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
-    "\"0010\",\"levels\":null,\"text\":\"D 0010\\tSCSI controller, blank for the "
-    "TAB\",\"message\":\"Device Entry Error : D 0010\\tSCSI controller, blank for the TAB\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":30,\"what\":\"duplicate\",\"kind\":\"revision\",\"field\":"
-    "\"01\",\"levels\":{\"vendor\":\"1000\",\"device\":\"0010\",\"oem\":\"1000\",\"subsystem\":"
-    "\"1000\"},\"text\":null,\"message\":\"REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) "
-    "duplicated\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":31,\"what\":\"layout\",\"kind\":\"xcode\",\"field\":"
-    "\"0000cd34\",\"levels\":null,\"text\":\"X\\t0000cd34\\tcode in lower case\",\"message\":\"X "
-    "Entry Error      : X\\t0000cd34\\tcode in lower case\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":32,\"what\":\"layout\",\"kind\":\"device\",\"field\":"
-    "\"0020\",\"levels\":null,\"text\":\"D\\t0020\\t\",\"message\":\"Device Entry Error : "
-    "D\\t0020\\t\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":33,\"what\":\"order\",\"kind\":\"vendor\",\"field\":"
-    "\"0FFF\",\"levels\":{},\"text\":null,\"message\":\"VENDOR 0FFF out of order\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":35,\"what\":\"layout\",\"kind\":\"oem\",\"field\":\"0G00\","
-    "\"levels\":null,\"text\":\"O\\t0G00\\tOEM ID with a G\",\"message\":\"OEM Entry Error    : "
-    "O\\t0G00\\tOEM ID with a G\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":36,\"what\":\"unknown\",\"kind\":\"unknown\",\"field\":"
-    "null,\"levels\":null,\"text\":\"vendor\\t1234\\tlower-case kind "
+    "{\"file\":\"QUARVEL.TXT\",\"line\":16,\"column\":3,\"what\":\"duplicate\",\"kind\":\"subsyst"
+    "em\",\"field\":\"4091\",\"levels\":{\"vendor\":\"0E11\",\"device\":\"0046\",\"oem\":\"0E11\""
+    "},\"related\":{\"line\":15,\"field\":\"4091\"},\"text\":null,\"message\":\"SUBSYS 4091 (OEM "
+    "0E11 Device 0046, Vendor 0E11) duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":17,\"column\":3,\"what\":\"order\",\"kind\":\"device\",\""
+    "field\":\"0040\",\"levels\":{\"vendor\":\"0E11\"},\"related\":{\"line\":13,\"field\":\"0046"
+    "\"},\"text\":null,\"message\":\"DEVICE 0040, (Vendor 0E11) out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":24,\"column\":3,\"what\":\"duplicate\",\"kind\":\"device"
+    "\",\"field\":\"0003\",\"levels\":{\"vendor\":\"1000\"},\"related\":{\"line\":23,\"field\":\""
+    "0003\"},\"text\":null,\"message\":\"DEVICE 0003, (Vendor 1000) duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":25,\"column\":6,\"what\":\"layout\",\"kind\":\"device\","
+    "\"field\":\"000f\",\"levels\":null,\"related\":null,\"text\":\"D\\t000f\\tSCSI controller, l"
+    "ower-case ID\",\"message\":\"Device Entry Error : D\\t000f\\tSCSI controller, lower-case ID"
+    "\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":26,\"column\":2,\"what\":\"layout\",\"kind\":\"device\","
+    "\"field\":\"0010\",\"levels\":null,\"related\":null,\"text\":\"D 0010\\tSCSI controller, bla"
+    "nk for the TAB\",\"message\":\"Device Entry Error : D 0010\\tSCSI controller, blank for the "
+    "TAB\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":30,\"column\":3,\"what\":\"duplicate\",\"kind\":\"revisio"
+    "n\",\"field\":\"01\",\"levels\":{\"vendor\":\"1000\",\"device\":\"0010\",\"oem\":\"1000\",\""
+    "subsystem\":\"1000\"},\"related\":{\"line\":29,\"field\":\"01\"},\"text\":null,\"message\":"
+    "\"REV 01 (SUBSYS 1000 OEM 1000 Device 0010, Vendor 1000) duplicated\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":31,\"column\":7,\"what\":\"layout\",\"kind\":\"xcode\",\""
+    "field\":\"0000cd34\",\"levels\":null,\"related\":null,\"text\":\"X\\t0000cd34\\tcode in lowe"
+    "r case\",\"message\":\"X Entry Error      : X\\t0000cd34\\tcode in lower case\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":32,\"column\":8,\"what\":\"layout\",\"kind\":\"device\","
+    "\"field\":\"0020\",\"levels\":null,\"related\":null,\"text\":\"D\\t0020\\t\",\"message\":\"D"
+    "evice Entry Error : D\\t0020\\t\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":33,\"column\":3,\"what\":\"order\",\"kind\":\"vendor\",\""
+    "field\":\"0FFF\",\"levels\":{},\"related\":{\"line\":21,\"field\":\"1000\"},\"text\":null,\""
+    "message\":\"VENDOR 0FFF out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":35,\"column\":4,\"what\":\"layout\",\"kind\":\"oem\",\"fi"
+    "eld\":\"0G00\",\"levels\":null,\"related\":null,\"text\":\"O\\t0G00\\tOEM ID with a G\",\"me"
+    "ssage\":\"OEM Entry Error    : O\\t0G00\\tOEM ID with a G\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":36,\"column\":1,\"what\":\"unknown\",\"kind\":\"unknown\""
+    ",\"field\":null,\"levels\":null,\"related\":null,\"text\":\"vendor\\t1234\\tlower-case kind "
     "letter\",\"message\":\"Unknown line   : vendor\\t1234\\tlower-case kind letter\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":42,\"what\":\"order\",\"kind\":\"subsystem\",\"field\":"
-    "\"0100\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\"},\"text\":null,"
-    "\"message\":\"SUBSYS 0100 (OEM 1043 Device 0020, Vendor 10DE) out of order\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":44,\"what\":\"order\",\"kind\":\"revision\",\"field\":"
-    "\"15\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\",\"subsystem\":"
-    "\"0100\"},\"text\":null,\"message\":\"REV 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) "
-    "out of order\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"line\":46,\"what\":\"unknown\",\"kind\":\"unknown\",\"field\":"
-    "null,\"levels\":null,\"text\":\"#\\ta shell-style comment is no comment "
-    "here\",\"message\":\"Unknown line   : #\\ta shell-style comment is no comment here\"}\n"
-    "{\"file\":\"QUARVEL.TXT\",\"size\":1365,\"entries\":{\"vendor\":4,\"device\":12,\"oem\":5,"
-    "\"subsystem\":7,\"revision\":6,\"xcode\":3},\"comments\":4,\"blanks\":3,\"unknown\":2,"
-    "\"diagnostics\":14,\"complete\":true}\n";
+    "{\"file\":\"QUARVEL.TXT\",\"line\":42,\"column\":3,\"what\":\"order\",\"kind\":\"subsystem\""
+    ",\"field\":\"0100\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\"},\""
+    "related\":{\"line\":41,\"field\":\"0200\"},\"text\":null,\"message\":\"SUBSYS 0100 (OEM 1043"
+    " Device 0020, Vendor 10DE) out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":44,\"column\":3,\"what\":\"order\",\"kind\":\"revision\","
+    "\"field\":\"15\",\"levels\":{\"vendor\":\"10DE\",\"device\":\"0020\",\"oem\":\"1043\",\"subs"
+    "ystem\":\"0100\"},\"related\":{\"line\":43,\"field\":\"A1\"},\"text\":null,\"message\":\"REV"
+    " 15 (SUBSYS 0100 OEM 1043 Device 0020, Vendor 10DE) out of order\"}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"line\":46,\"column\":1,\"what\":\"unknown\",\"kind\":\"unknown\""
+    ",\"field\":null,\"levels\":null,\"related\":null,\"text\":\"#\\ta shell-style comment is no "
+    "comment here\",\"message\":\"Unknown line   : #\\ta shell-style comment is no comment here\""
+    "}\n"
+    "{\"file\":\"QUARVEL.TXT\",\"size\":1365,\"entries\":{\"vendor\":4,\"device\":12,\"oem\":5,\""
+    "subsystem\":7,\"revision\":6,\"xcode\":3},\"checked\":37,\"comments\":4,\"blanks\":3,\"unkno"
+    "wn\":2,\"diagnostics\":14,\"complete\":true}\n";
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -147,7 +161,7 @@ TEST_F(CommandLineTest, UnknownOptionsAndFormsAreRefusedWithStatusTwo) {
       {{"--lines"}, "zavtok: unknown option '--lines'\n"},
       {{"--line-numbers=1"}, "zavtok: unexpected value in option '--line-numbers=1'\n"},
       {{"--format=xml", "db.txt"},
-       "zavtok: unknown form 'xml' for --format: report, gcc or json\n"},
+       "zavtok: unknown form 'xml' for --format: report, gcc, json, github or sarif\n"},
       {{"--\x1B]0;title\a"}, "zavtok: unknown option '--?]0;title?'\n"},
   };
   for (const Case& c : cases) {
@@ -268,7 +282,8 @@ TEST_F(CommandLineTest, StrictFailsEveryDatabaseThatWasNotCheckedAsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     directory_.Write("db.txt", c.bytes);
-    for (const char* form : {"--format=report", "--format=gcc", "--format=json"}) {
+    for (const char* form : {"--format=report", "--format=gcc", "--format=json", "--format=github",
+                             "--format=sarif"}) {
       SCOPED_TRACE(form);
       EXPECT_EQ(Run({"--strict", form, "db.txt"}).status, c.status);
       EXPECT_EQ(Run({form, "db.txt"}).status, 0);
@@ -286,7 +301,8 @@ TEST_F(CommandLineTest, FormsOfTheSampleDatabaseWhole) {
   const Outcome json = Run({"--format=json"});
   EXPECT_EQ(json.output, kSampleJson);
   EXPECT_EQ(json.errors, "");
-  // Every diagnostic of the report with -n is a line of the gcc form, its bytes escaped.
+  // Every diagnostic of the report with -n is an error of the gcc form, its bytes escaped and
+  // without its column and severity; the gcc form's notes point at the related lines.
   const Outcome report = Run({"-n"});
   std::string lines;
   for (size_t at = report.output.find("QUARVEL.TXT:"); at != std::string::npos;
@@ -297,7 +313,17 @@ TEST_F(CommandLineTest, FormsOfTheSampleDatabaseWhole) {
     lines += line + "\n";
     at = end;
   }
-  EXPECT_EQ(lines, kSampleGcc);
+  std::string errors;
+  for (size_t start = 0; start < kSampleGcc.size();) {
+    const size_t end = kSampleGcc.find('\n', start) + 1;
+    std::string line = kSampleGcc.substr(start, end - start);
+    start = end;
+    const size_t column = line.find(':', line.find(':') + 1);
+    const size_t severity = line.find(": ", column);
+    if (line.compare(severity, 9, ": error: ") != 0) continue;
+    errors += line.erase(column, severity + 9 - column).insert(column, ": ");
+  }
+  EXPECT_EQ(lines, errors);
 }
 
 // A run whose input and output are one terminal owns the screen and clears it; --help, --version

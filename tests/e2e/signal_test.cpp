@@ -537,10 +537,10 @@ TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
     const pid_t run = start_run([&] {
       if (ignored) signal(sent, SIG_IGN);
     });
-    // From the moment the run takes the signal: before that it is not yet the program's.
-    if (!ignored) {
-      ASSERT_TRUE(Catches(run, sent)) << "the hooks never came";
-    }
+    // From the moment the run takes the signal, or for one the parent ignores, another of the
+    // run's: before that the child may not have come to ignore it yet, nor be the program.
+    ASSERT_TRUE(Catches(run, ignored ? (sent == SIGTERM ? SIGINT : SIGTERM) : sent))
+        << "the hooks never came";
     std::this_thread::sleep_for(
         std::uniform_int_distribution<Clock::rep>(0, duration.count())(random) *
         Clock::duration(1));

@@ -512,7 +512,7 @@ TEST_F(SlowWriterTest, CtrlZAtTheEndOfAReadDrawsTheNoteWhenBytesComeLater) {
     const Outcome later = Run(fifo, entry + "\x1A", "Q");
     EXPECT_EQ(later.output,
               name +
-                  ":2: note: a Ctrl-Z at line 2 ends the text; the bytes after it were not "
+                  ":2:1: warning: a Ctrl-Z at line 2 ends the text; the bytes after it were not "
                   "checked\n");
     EXPECT_EQ(later.status, 3);
     EXPECT_EQ(later.errors, "");
@@ -574,7 +574,7 @@ TEST(GrowingFileTest, CtrlZThatWasTheLastByteDrawsNoNote) {
   close(report[1]);
   std::string output;
   // The first bytes of the report, then the program waits for the pipe to take more.
-  ASSERT_TRUE(ReadUntil(report[0], &output, "db.txt:2: Unknown line   : Q1\n"));
+  ASSERT_TRUE(ReadUntil(report[0], &output, "db.txt:2:1: error: Unknown line   : Q1\n"));
   {
     const std::string syscall = "/proc/" + std::to_string(run.pid()) + "/syscall";
     const auto deadline = Clock::now() + kDeadline;
@@ -598,7 +598,8 @@ TEST(GrowingFileTest, CtrlZThatWasTheLastByteDrawsNoNote) {
   close(report[0]);
   EXPECT_EQ(run.Wait(), 3) << "the unknown lines fail --strict";
   EXPECT_EQ(output.find("note"), std::string::npos) << output.substr(output.size() - 200);
-  EXPECT_TRUE(output.ends_with("db.txt:" + std::to_string(lines) + ": Unknown line   : Q1\n"))
+  EXPECT_TRUE(
+      output.ends_with("db.txt:" + std::to_string(lines) + ":1: error: Unknown line   : Q1\n"))
       << output.substr(output.size() - 200);
   EXPECT_EQ(run.errors(), "");
 }
@@ -617,8 +618,8 @@ TEST(PartlyReadInputTest, SizeAndCtrlZCountFromWhereStandardInputStands) {
       {"--format=gcc", ""},
       {"--format=json",
        "{\"file\":\"(standard input)\",\"size\":11,\"entries\":{\"vendor\":1,\"device\":0,"
-       "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"comments\":0,\"blanks\":0,"
-       "\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n"},
+       "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"checked\":1,\"comments\":0,"
+       "\"blanks\":0,\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);

@@ -128,6 +128,28 @@ template <size_t Size>
   return Store(out, kEndings[layout.context_count > 0][diagnostic.what == Finding::OutOfOrder]);
 }
 
+// The words of a related note before an order fault's ID, by kind: "the DEVICE before it, ".
+consteval std::array<StoredText<32>, kEntryKindCount> MakeRelatedBefore() {
+  std::array<StoredText<32>, kEntryKindCount> stores{};
+  for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
+    const EntryLayout layout = LayoutOf(static_cast<EntryKind>(kind));
+    if (layout.message_word.empty()) continue;
+    char text[32] = {};
+    size_t length = 0;
+    for (const std::string_view piece :
+         {kRelatedOrderStart, KindWord(layout), kRelatedOrderBefore}) {
+      for (const char c : piece) {
+        if (length == sizeof text) TextLongerThanItsSlot();
+        text[length++] = c;
+      }
+    }
+    stores[kind] = Stored<32>(std::string_view(text, length));
+  }
+  return stores;
+}
+inline constexpr std::array<StoredText<32>, kEntryKindCount> kRelatedBefore = MakeRelatedBefore();
+inline constexpr StoredText<32> kSameIdStored = Stored<32>(kSameIdAsLine);
+
 }  // namespace fixed_stores_detail
 
 // The report's message of `diagnostic`, message.h's bytes, as fixed-size stores from `out`: the
@@ -170,11 +192,15 @@ consteval size_t LongestStoredMessage(bool escaped) {
 }
 
 // A database's name and a line's number as fixed-size stores: "<name>:<line>: ", the place that
-// opens a line of the report with -n and of the gcc form. Owns the name's bytes as the lines show
-// them, at most kLongestShownName, and the text of the line number last placed.
+// opens a line of the report with -n, or any fixed prefix and the number after it, as the lines of
+// the forms for tools open. Owns the prefix's bytes as the lines show them, at most
+// kLongestPrefix, and the text of the line number last placed.
 class PlaceStore {
  public:
-  // The name the places show from now on.
+  // The most bytes of a prefix: a name as the lines show it, and the words around it.
+  static constexpr size_t kLongestPrefix = kLongestShownName + 32;
+
+  // The name the places show from now on, as "<name>:" before the number.
   void SetName(std::string_view name) {
     const std::string_view shown = name.substr(0, kLongestShownName);
     std::memcpy(place_, shown.data(), shown.size());
@@ -183,9 +209,25 @@ class PlaceStore {
     placed_line_ = -1;
   }
 
-  // The place of line `line` from `out`; answers where it ends.
+  // The bytes before the number from now on, whole; at most kLongestPrefix of them.
+  void SetPrefix(std::string_view prefix) {
+    const std::string_view shown = prefix.substr(0, kLongestPrefix);
+    std::memcpy(place_, shown.data(), shown.size());
+    place_length_ = shown.size();
+    placed_line_ = -1;
+  }
+
+  // The place of line `line` from `out`, "<name>:<line>: "; answers where it ends.
   [[gnu::always_inline]] unsigned char* Store(unsigned char* out, int64_t line) {
-    // A short name, as nearly every one is, as one store of a whole slot.
+    out = StoreNumbered(out, line);
+    std::memcpy(out, ": ", 2);
+    return out + 2;
+  }
+
+  // The prefix and the number of line `line` from `out`, nothing after them; answers where they
+  // end.
+  [[gnu::always_inline]] unsigned char* StoreNumbered(unsigned char* out, int64_t line) {
+    // A short prefix, as nearly every one is, as one store of a whole slot.
     if (place_length_ <= kShortPlace) {
       std::memcpy(out, place_, kShortPlace);
     } else {
@@ -198,24 +240,78 @@ class PlaceStore {
       placed_line_ = line;
     }
     std::memcpy(out, placed_number_.bytes, sizeof placed_number_.bytes);
-    out += placed_number_.length;
-    std::memcpy(out, ": ", 2);
-    return out + 2;
+    return out + placed_number_.length;
   }
 
-  // The most bytes a place may reach past its start: the name and its ":", a whole NumberText,
-  // and ": ".
-  static constexpr size_t kRoom = kLongestShownName + 1 + sizeof(NumberText::bytes) + 2;
+  // The most bytes a place may reach past its start: the prefix, a whole NumberText, and ": ".
+  static constexpr size_t kRoom = kLongestPrefix + sizeof(NumberText::bytes) + 2;
 
  private:
-  // "<name>:", with room for one store of kShortPlace bytes.
+  // The prefix, with room for one store of kShortPlace bytes.
   static constexpr size_t kShortPlace = 32;
-  char place_[std::max(kLongestShownName + 2, kShortPlace)] = {};
+  char place_[std::max(kLongestPrefix, kShortPlace)] = {};
   size_t place_length_ = 0;
   // The number of the line last placed, as its text.
   int64_t placed_line_ = -1;
   NumberText placed_number_;
 };
+
+// The largest column of a diagnostic: a layout fault is found at most one byte past the kind's
+// shortest line.
+consteval int64_t LargestDiagnosticColumn() {
+  size_t largest = kIdColumn;
+  for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
+    largest = std::max(largest, LayoutOf(static_cast<EntryKind>(kind)).min_length() + 1);
+  }
+  return static_cast<int64_t>(largest);
+}
+
+// A column and the words after it, for each column a diagnostic may have, ready for one store:
+// "12: error: " from `after` = ": error: ".
+template <size_t Size>
+struct ColumnStores {
+  StoredText<Size> of[LargestDiagnosticColumn() + 1];
+};
+
+template <size_t Size>
+consteval ColumnStores<Size> MakeColumnStores(std::string_view before, std::string_view after) {
+  ColumnStores<Size> stores{};
+  for (int64_t column = 0; column <= LargestDiagnosticColumn(); ++column) {
+    char text[Size] = {};
+    size_t length = 0;
+    for (const char c : before) text[length++] = c;
+    if (column >= 10) text[length++] = static_cast<char>('0' + column / 10);
+    text[length++] = static_cast<char>('0' + column % 10);
+    for (const char c : after) {
+      if (length == Size) fixed_stores_detail::TextLongerThanItsSlot();
+      text[length++] = c;
+    }
+    stores.of[column] = fixed_stores_detail::Stored<Size>(std::string_view(text, length));
+  }
+  return stores;
+}
+static_assert(LargestDiagnosticColumn() < 100, "a column store has room for two digits");
+
+// The text of the note at an order or duplicate diagnostic's related line, message.h's bytes, as
+// fixed-size stores from `out`; answers where it ends.
+[[gnu::always_inline]] inline unsigned char* StoreRelated(unsigned char* out,
+                                                          const Diagnostic& diagnostic) {
+  using namespace fixed_stores_detail;
+  if (diagnostic.what == Finding::Duplicate) {
+    out = Store(out, kSameIdStored);
+    const NumberText number = DecimalText(diagnostic.line);
+    std::memcpy(out, number.bytes, sizeof number.bytes);
+    return out + number.length;
+  }
+  const EntryLayout& layout = Layout(diagnostic.kind);
+  out = Store(out, kRelatedBefore[static_cast<size_t>(diagnostic.kind)]);
+  std::memcpy(out, ContextIdText(diagnostic.levels[layout.own_level]).bytes, 4);
+  return out + layout.id_width;
+}
+
+// The most bytes past its start that StoreRelated may reach.
+inline constexpr size_t kLongestStoredRelated =
+    std::max(sizeof(StoredText<32>::bytes) + 4, kSameIdAsLine.size() + sizeof(NumberText::bytes));
 
 }  // namespace zavtok
 

@@ -17,6 +17,7 @@
 #include "checker/notes.h"
 #include "platform/platform.h"
 #include "textio/console_channel.h"
+#include "textio/line_reader.h"
 #include "textio/run_state.h"
 
 namespace zavtok {
@@ -31,6 +32,8 @@ struct RunOptions {
   FormId form = 0;
   // A database that reached its end with any diagnostic or note ends the run with kStatusFindings.
   bool strict = false;
+  // The name standard input goes by wherever a name shows; none for its own, "(standard input)".
+  const char* label = nullptr;
 };
 
 // How many lines of each kind a database has shown so far, Unknown lines included (no line of the
@@ -62,9 +65,22 @@ struct Diagnostic {
   // OutOfOrder and Duplicate: the ID field exactly as the line holds it.
   std::string_view text;
   // OutOfOrder and Duplicate: the last ID of every level by Level, as its key (-1 for none), as
-  // they stood before the line changed any; the form shows those above the kind's own.
+  // they stood before the line changed any; the form shows those above the kind's own. The
+  // kind's own level holds the key of its width (2 digits for a revision).
   const IdKey* levels;
+  // The byte of the line it is about, counting from 1: for Layout the first that departs from the
+  // layout, or the one just past the line's end when the line ends first; the ID field's first,
+  // 3, for OutOfOrder and Duplicate; 1 for Unknown.
+  int64_t column;
+  // OutOfOrder and Duplicate, for a form that keeps it (Form::kKeepsRelatedLines): the line of the
+  // entry that holds the last ID of the kind's level, the one this line is measured against.
+  // 0 otherwise.
+  int64_t related_line;
 };
+
+// The column of every OutOfOrder and Duplicate diagnostic, and of every Unknown one.
+inline constexpr int64_t kIdColumn = 3;
+inline constexpr int64_t kLineColumn = 1;
 
 // The run as it begins.
 struct RunStart {
@@ -76,7 +92,8 @@ struct RunStart {
 // A database once it is open, or once its open failed.
 struct DatabaseStart {
   // Its name as the output shows it: the FILE as named, the entry the lookup found, or the name of
-  // standard input. Valid until the next database begins.
+  // standard input (its label). Valid until the run ends: a FILE's own string, a constant or the
+  // label, or the entry of the lookup, which is made for the run's only database.
   const char* name;
   // The name was given on the command line: the size line shows it in place of QUARVEL.TXT.
   bool named;
@@ -93,22 +110,45 @@ struct DatabaseEnd {
   int64_t diagnostics;
   // It was read to its end: no failure and no interrupt cut it short.
   bool reached_end;
-  // Why it could not be opened or read to its end; none that happened when it was.
+  // Why it could not be opened or read to its end: a failure of the input, as the output's ends
+  // the run with nothing more written; none that happened when it was.
   const Failure& failure;
+};
+
+// What a form is made with; each must outlive the form.
+struct FormContext {
+  // Where the output goes.
+  ConsoleChannel& channel;
+  // What goes to standard error, and the text of an error number.
+  Platform& platform;
+  // The run's state, in which a form that cannot have the memory it needs records the failure.
+  RunState& state;
+  const RunOptions& options;
+  // Where a form that needs memory for the whole run takes it from.
+  WordSource words;
 };
 
 class Form {
  public:
-  // Writes the output through `channel`, and what goes to standard error through `platform`, as
-  // `options` ask; all three must outlive the form.
-  Form(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
-      : channel_(channel), platform_(platform), options_(options) {}
+  // Writes the output through the context's channel, and what goes to standard error through its
+  // platform, as its options ask.
+  explicit Form(const FormContext& context)
+      : channel_(context.channel),
+        platform_(context.platform),
+        state_(context.state),
+        options_(context.options),
+        words_(context.words) {}
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
   virtual ~Form() = default;
 
   // Whether the form draws on the terminal the run owns, which is then cleared once as it begins.
   virtual bool DrawsOnScreen() const { return false; }
+
+  // Whether the form shows the line an order or duplicate diagnostic is measured against
+  // (Diagnostic::related_line): only then does the fast walk keep a line number beside each
+  // level's last ID. Each form's type says it as a constant of its own.
+  static constexpr bool kKeepsRelatedLines = false;
 
   // The run begins, before its first database.
   virtual void BeginRun(const RunStart&) {}
@@ -141,7 +181,9 @@ class Form {
 
   ConsoleChannel& channel_;
   Platform& platform_;
+  RunState& state_;
   const RunOptions options_;
+  const WordSource words_;
   int64_t diagnostics_ = 0;
 };
 

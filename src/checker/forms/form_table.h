@@ -12,8 +12,10 @@
 
 #include "checker/forms/form.h"
 #include "checker/forms/gcc_form.h"
+#include "checker/forms/github_form.h"
 #include "checker/forms/json_form.h"
 #include "checker/forms/report_form.h"
+#include "checker/forms/sarif_form.h"
 
 namespace zavtok {
 
@@ -28,8 +30,10 @@ struct FormRow {
 // The first row is the default form.
 inline constexpr std::tuple kFormRows = {
     FormRow<ReportForm>{"report", "the report itself (the default)"},
-    FormRow<GccForm>{"gcc", "one line per finding: FILE:LINE: MESSAGE"},
+    FormRow<GccForm>{"gcc", "gcc's lines: FILE:LINE:COLUMN: error: MESSAGE"},
     FormRow<JsonForm>{"json", "JSON Lines, an object per finding and per file"},
+    FormRow<GithubForm>{"github", "GitHub Actions annotations: ::error file=..."},
+    FormRow<SarifForm>{"sarif", "one SARIF 2.1.0 log for the whole run"},
 };
 
 inline constexpr size_t kFormCount = std::tuple_size_v<decltype(kFormRows)>;

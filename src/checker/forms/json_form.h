@@ -1,9 +1,11 @@
-// The json form: JSON Lines, one object per diagnostic, one per note and one summary per database,
-// each on a line of its own and printable ASCII. Owns the name as a JSON string and its escapes.
+// The json form: JSON Lines, one object per diagnostic, one per note, one per failure and one
+// summary per database, each on a line of its own and printable ASCII. Owns the name as a JSON
+// string and its escapes.
 #ifndef ZAVTOK_CHECKER_FORMS_JSON_FORM_H_
 #define ZAVTOK_CHECKER_FORMS_JSON_FORM_H_
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "checker/entry_layout.h"
@@ -14,44 +16,66 @@
 
 namespace zavtok {
 
-// The longest line: a diagnostic's object, whose pieces are the keys and names of at most 160
-// bytes, the name, the line's number, the field and the echo escaped, the levels, and the
-// message with the database's bytes in it escaped; or a note's, with the note's whole text.
+// The longest name the fast writer stores as one whole slot of kJsonShortName bytes.
+inline constexpr size_t kJsonShortName = 32;
+
+// The longest object of a diagnostic when its name as a JSON string takes at most `name_room`:
+// the keys and names of at most 200 bytes, the name, the line's number and column, the field and
+// the echo escaped, the levels, the related line and its field, and the message with the
+// database's bytes in it escaped; a short name counts as the whole slot it is stored as.
+constexpr size_t LongestJsonObject(size_t name_room) {
+  return std::max(name_room, kJsonShortName) + 3 * kNumberRoom + 200 +
+         2 * EscapedRoom(kEchoLength) + 3 * EscapedRoom(8) + kLevelCount * 20 +
+         LongestMessage(EscapedRoom);
+}
+
+// The longest line: a diagnostic's object; a note's, with the note's whole text and the name in
+// it; or a failure's, with its text.
 consteval size_t LongestJsonLine() {
-  return JsonNameRoom(kLongestShownName) + kNumberRoom +
-         std::max(160 + 2 * EscapedRoom(kEchoLength) + 2 * EscapedRoom(8) + kLevelCount * 20 +
-                      LongestMessage(EscapedRoom),
-                  64 + EscapedRoom(MessageLine::kCapacity) + kNumberRoom);
+  const size_t name = JsonNameRoom(kLongestShownName);
+  return std::max({LongestJsonObject(name),
+                   name + 64 + 2 * kNumberRoom + LongestNoteText(kNumberRoom, name),
+                   name + 64 + JsonNameRoom(MessageLine::kCapacity)});
 }
 static_assert(LongestJsonLine() <= kToolLineRoom, "every line of the form fits a tool line");
 
 class JsonForm final : public Form {
  public:
-  JsonForm(ConsoleChannel& channel, Platform& platform, const RunOptions& options)
-      : Form(channel, platform, options) {
-    MakeJsonEscapes(escapes_);
-  }
+  static constexpr bool kKeepsRelatedLines = true;
+
+  explicit JsonForm(const FormContext& context) : Form(context) { MakeJsonEscapes(escapes_); }
 
   void Opened(const DatabaseStart& database) override {
     name_ = std::string_view(database.name).substr(0, kLongestShownName);
     json_name_length_ = JsonName(name_, json_name_);
     size_ = database.size;
+    // With a name of the usual length, the fast writer's object fits the room the channel gives.
+    in_line_room_ = LongestJsonObject(json_name_length_) <= kLineRoom;
   }
 
-  // The fast writer: the same object, the database's bytes escaped a run at a time.
+  // The fast writer: the same object, the database's bytes escaped a run at a time, composed
+  // where it stays in the channel's buffer when it fits the room the channel gives.
   void Store(const Diagnostic& diagnostic) {
     ++diagnostics_;
-    WriteObject(diagnostic, false);
+    if (in_line_room_) [[likely]] {
+      LineWriter line(reinterpret_cast<char*>(channel_.BeginLine()));
+      ComposeObject(line, diagnostic, false);
+      channel_.EndLineAt(reinterpret_cast<unsigned char*>(line.end()));
+    } else {
+      WriteObject(diagnostic, false);
+    }
   }
 
   void EndDatabase(const DatabaseEnd& database) override {
     for (const Note& note : database.notes) {
-      MessageLine text;
-      AddNoteText(note, name_, text);
       Line line;
       line.Add("{").Add("\"file\":").Add(JsonNameView());
       line.Add(",").Add("\"line\":").Number(note.line);
-      line.Add(",").Add("\"note\":").Put('"').Escaped(text.View(), escapes_, false).Put('"');
+      line.Add(",").Add("\"column\":").Number(note.column);
+      line.Add(",").Add("\"note\":").Put('"');
+      JsonWords words{line, JsonNameText()};
+      ComposeNoteText(note, words);
+      line.Put('"');
       line.Add(",").Add("\"count\":");
       if (note.count < 0) {
         line.Add("null");
@@ -60,6 +84,18 @@ class JsonForm final : public Form {
       }
       line.Add("}\n");
       // A note tells of what was read: after a failure of the database it still follows.
+      channel_.WriteClosingLine(line.View());
+    }
+    if (database.failure.happened()) {
+      // The failure, as the message on standard error words it after the subject.
+      MessageLine reason;
+      reason.Add(platform_.ErrorText(database.failure.error));
+      if (!database.failure.detail.empty()) reason.Add(" ").Add(database.failure.detail);
+      char text[JsonNameRoom(MessageLine::kCapacity)];
+      Line line;
+      line.Add("{").Add("\"file\":").Add(JsonNameView());
+      line.Add(",").Add("\"side\":").Add("\"input\"");
+      line.Add(",").Add("\"failure\":").Add({text, JsonName(reason.View(), text)}).Add("}\n");
       channel_.WriteClosingLine(line.View());
     }
     const RunCounters& c = database.counters;
@@ -72,6 +108,7 @@ class JsonForm final : public Form {
       line.Put('"').Add(KindName(kind)).Add("\":").Number(c[kind]);
     }
     line.Add("}");
+    line.Add(",").Add("\"checked\":").Number(c.Entries());
     line.Add(",").Add("\"comments\":").Number(c[EntryKind::Comment]);
     line.Add(",").Add("\"blanks\":").Number(c[EntryKind::Blank]);
     line.Add(",").Add("\"unknown\":").Number(c[EntryKind::Unknown]);
@@ -81,6 +118,9 @@ class JsonForm final : public Form {
   }
 
  private:
+  static_assert(JsonNameRoom(kLongestShownName) >= kJsonShortName,
+                "a short name's whole slot is inside the name's room");
+
   // The entry kinds of the summary, in its order.
   static constexpr EntryKind kEntryKinds[] = {EntryKind::Vendor, EntryKind::Device,
                                               EntryKind::Oem,    EntryKind::Subsys,
@@ -89,6 +129,17 @@ class JsonForm final : public Form {
   using Line = ToolLine;
 
   std::string_view JsonNameView() const { return {json_name_, json_name_length_}; }
+  // The name inside a JSON string, without its quotes.
+  std::string_view JsonNameText() const { return JsonNameView().substr(1, json_name_length_ - 2); }
+
+  // The form's own words, numbers and the name as a JSON string's content, into a line.
+  struct JsonWords {
+    Line& line;
+    std::string_view name;
+    void Add(std::string_view text) { line.Add(text); }
+    void AddNumber(int64_t n) { line.Number(n); }
+    void AddName() { line.Add(name); }
+  };
 
   void WriteDiagnostic(const Diagnostic& diagnostic) override { WriteObject(diagnostic, true); }
 
@@ -114,18 +165,33 @@ class JsonForm final : public Form {
     return "unknown";
   }
 
-  // The object of a diagnostic: the database's bytes escaped one after another (`bytewise`, the
-  // plain path) or a run at a time.
+  // The object of a diagnostic, written: the database's bytes escaped one after another
+  // (`bytewise`, the plain path) or a run at a time.
   void WriteObject(const Diagnostic& diagnostic, bool bytewise) {
+    Line line;
+    ComposeObject(line, diagnostic, bytewise);
+    channel_.Write(line.View());
+    channel_.EndToolLine();
+  }
+
+  // The object of a diagnostic, its LF included, composed into `line`.
+  void ComposeObject(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
     const EntryLayout& layout = Layout(diagnostic.kind);
     const bool order =
         diagnostic.what == Finding::OutOfOrder || diagnostic.what == Finding::Duplicate;
-    const auto string = [&](Line& line, std::string_view text) {
+    const auto string = [&](LineWriter& line, std::string_view text) {
       line.Put('"').Escaped(text, escapes_, bytewise).Put('"');
     };
-    Line line;
-    line.Add("{\"file\":").Add(JsonNameView());
-    line.Add(",\"line\":").Number(diagnostic.line);
+    line.Add("{\"file\":");
+    // A short name, as nearly every one is, as one store of a whole slot of the name's room.
+    if (json_name_length_ <= kJsonShortName) {
+      std::memcpy(line.end(), json_name_, kJsonShortName);
+      line.Skip(json_name_length_);
+    } else {
+      line.Add(JsonNameView());
+    }
+    line.Add(",\"line\":").Add(line_numbers_.Of(diagnostic.line));
+    line.Add(",\"column\":").Number(diagnostic.column);
     line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
     line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Add("\",\"field\":");
     if (diagnostic.kind == EntryKind::Unknown) {
@@ -153,30 +219,57 @@ class JsonForm final : public Form {
     } else {
       line.Add("null");
     }
+    line.Add(",\"related\":");
+    if (order) {
+      HexWordText id;
+      line.Add("{\"line\":").Number(diagnostic.related_line);
+      line.Add(",\"field\":\"").Add(OwnIdText(diagnostic, id)).Add("\"}");
+    } else {
+      line.Add("null");
+    }
     line.Add(",\"text\":");
+    const std::string_view echo =
+        order ? std::string_view() : diagnostic.text.substr(0, kEchoLength);
+    // The echo as the text holds it, escaped: the message repeats it.
+    std::string_view escaped_echo;
     if (order) {
       line.Add("null");
     } else {
-      string(line, diagnostic.text.substr(0, kEchoLength));
+      line.Put('"');
+      const char* start = line.end();
+      line.Escaped(echo, escapes_, bytewise);
+      escaped_echo = {start, static_cast<size_t>(line.end() - start)};
+      line.Put('"');
     }
     line.Add(",\"message\":\"");
     struct Escaping {
-      Line& line;
+      LineWriter& line;
       const EscapeTable& escapes;
       bool bytewise;
+      std::string_view echo;
+      std::string_view escaped_echo;
       void Add(std::string_view text) { line.Add(text); }
-      void AddData(std::string_view text) { line.Escaped(text, escapes, bytewise); }
-    } message{line, escapes_, bytewise};
+      void AddData(std::string_view text) {
+        // The fast path copies the echo's escaped bytes from the text; the plain one escapes
+        // them again.
+        if (!bytewise && text.data() == echo.data() && text.size() == echo.size()) {
+          line.Add(escaped_echo);
+        } else {
+          line.Escaped(text, escapes, bytewise);
+        }
+      }
+    } message{line, escapes_, bytewise, echo, escaped_echo};
     ComposeMessage(diagnostic, message);
     line.Add("\"}\n");
-    channel_.Write(line.View());
-    channel_.EndToolLine();
   }
 
   std::string_view name_;
+  NumberCache line_numbers_;
   EscapeTable escapes_;
   char json_name_[JsonNameRoom(kLongestShownName)] = {};
   size_t json_name_length_ = 0;
+  // The fast writer composes in the channel's room: the name leaves room for the longest object.
+  bool in_line_room_ = false;
   int64_t size_ = 0;
 };
 

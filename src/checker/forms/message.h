@@ -53,6 +53,58 @@ void ComposeMessage(const Diagnostic& diagnostic, Sink& sink) {
   }
 }
 
+// The words of the note at the line an order or duplicate diagnostic is measured against: "the
+// same ID as line L" for a duplicate, "the DEVICE before it, 0046" for an order fault.
+inline constexpr std::string_view kSameIdAsLine = "the same ID as line ";
+inline constexpr std::string_view kRelatedOrderStart = "the ";
+inline constexpr std::string_view kRelatedOrderBefore = " before it, ";
+
+// The word that names a kind in its order line, without the blank after it: "DEVICE".
+constexpr std::string_view KindWord(const EntryLayout& layout) {
+  return layout.message_word.substr(0, layout.message_word.size() - 1);
+}
+
+// The last ID of the kind's own level as its digits, of the kind's width: what an order or
+// duplicate diagnostic was measured against.
+inline std::string_view OwnIdText(const Diagnostic& diagnostic, HexWordText& text) {
+  const EntryLayout& layout = Layout(diagnostic.kind);
+  text = ContextIdText(diagnostic.levels[layout.own_level]);
+  return text.View().substr(0, layout.id_width);
+}
+
+// Hands `sink` the text of the note at diagnostic.related_line, for an order or duplicate
+// diagnostic: sink.Add(std::string_view) for the words and the ID, sink.AddNumber for the line.
+template <typename Sink>
+void ComposeRelated(const Diagnostic& diagnostic, Sink& sink) {
+  if (diagnostic.what == Finding::Duplicate) {
+    sink.Add(kSameIdAsLine);
+    sink.AddNumber(diagnostic.line);
+    return;
+  }
+  HexWordText id;
+  sink.Add(kRelatedOrderStart);
+  sink.Add(KindWord(Layout(diagnostic.kind)));
+  sink.Add(kRelatedOrderBefore);
+  sink.Add(OwnIdText(diagnostic, id));
+}
+
+// The most bytes the text of a related note takes when its number takes `number_room`.
+constexpr size_t LongestRelated(size_t number_room) {
+  size_t longest = kSameIdAsLine.size() + number_room;
+  for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
+    const EntryLayout layout = LayoutOf(static_cast<EntryKind>(kind));
+    if (layout.message_word.empty()) continue;
+    longest = std::max(longest, kRelatedOrderStart.size() + layout.message_word.size() +
+                                    kRelatedOrderBefore.size() + layout.id_width);
+  }
+  return longest;
+}
+
+// Whether a diagnostic is measured against an earlier line.
+constexpr bool HasRelatedLine(const Diagnostic& diagnostic) {
+  return diagnostic.what == Finding::OutOfOrder || diagnostic.what == Finding::Duplicate;
+}
+
 // The most bytes a message takes when the database's bytes in it take at most `data_room(size)`
 // for `size` bytes of them: the longest over every kind and finding.
 template <typename DataRoom>

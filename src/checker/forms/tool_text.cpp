@@ -88,13 +88,13 @@ size_t Utf8Character(const unsigned char* text, size_t size, char32_t* c) {
 
 void MakeGccEscapes(EscapeTable& table) {
   table.special = '\\';
-  table.other_special = '\\';
+  table.other_special = '"';
   for (unsigned byte = 0; byte < 256; ++byte) {
     if (byte == '\\') {
       SetForm(table, byte, "\\\\");
     } else if (byte == '\t') {
       SetForm(table, byte, "\\t");
-    } else if (byte >= 32 && byte <= 126) {
+    } else if (byte >= 32 && byte <= 126 && byte != '"') {
       const char self = static_cast<char>(byte);
       SetForm(table, byte, std::string_view(&self, 1));
     } else {
@@ -103,6 +103,13 @@ void MakeGccEscapes(EscapeTable& table) {
       SetForm(table, byte, std::string_view(form, sizeof form));
     }
   }
+}
+
+void MakeGithubEscapes(EscapeTable& table) {
+  MakeGccEscapes(table);
+  table.other_special = '%';
+  SetForm(table, '"', "\"");
+  SetForm(table, '%', "%25");
 }
 
 void MakeJsonEscapes(EscapeTable& table) {
@@ -130,6 +137,72 @@ size_t JsonName(std::string_view name, char* out) {
     i += length;
   }
   out[used++] = '"';
+  return used;
+}
+
+namespace {
+
+NameByte Self(unsigned char byte) {
+  return {{static_cast<char>(byte)}, 1};
+}
+
+NameByte Escaped(unsigned char byte, char lead, const char* alphabet) {
+  NameByte form = {{lead, 0, 0, 0}, 0};
+  if (lead == '\\') {
+    form.bytes[1] = 'x';
+    Hex(form.bytes + 2, byte, 2, alphabet);
+    form.size = 4;
+  } else {
+    Hex(form.bytes + 1, byte, 2, alphabet);
+    form.size = 3;
+  }
+  return form;
+}
+
+bool IsControl(unsigned char byte) {
+  return byte < 32 || byte == 127;
+}
+
+}  // namespace
+
+NameByte GccNameByte(unsigned char byte) {
+  return IsControl(byte) ? Escaped(byte, '\\', "0123456789ABCDEF") : Self(byte);
+}
+
+NameByte GithubPropertyByte(unsigned char byte) {
+  if (byte == '%' || byte == ':' || byte == ',') return Escaped(byte, '%', "0123456789ABCDEF");
+  return GccNameByte(byte);
+}
+
+NameByte GithubMessageByte(unsigned char byte) {
+  return byte == '%' ? Escaped(byte, '%', "0123456789ABCDEF") : GccNameByte(byte);
+}
+
+NameByte UriByte(unsigned char byte) {
+  const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                          byte == '_' || byte == '~' || byte == '/';
+  return unreserved ? Self(byte) : Escaped(byte, '%', "0123456789ABCDEF");
+}
+
+size_t ShownName(std::string_view name, NameByteForm form, char* out) {
+  size_t used = 0;
+  for (const char c : name) {
+    const NameByte shown = form(static_cast<unsigned char>(c));
+    if (used + shown.size > kShownNameRoom) break;
+    std::memcpy(out + used, shown.bytes, shown.size);
+    used += shown.size;
+  }
+  return used;
+}
+
+size_t UriReference(std::string_view name, char* out) {
+  size_t used = 0;
+  for (const char c : name.substr(0, kLongestShownName)) {
+    const NameByte shown = UriByte(static_cast<unsigned char>(c));
+    std::memcpy(out + used, shown.bytes, shown.size);
+    used += shown.size;
+  }
   return used;
 }
 

@@ -28,16 +28,56 @@ struct EscapeTable {
   char other_special;
 };
 
-// The gcc form's escapes: printable ASCII as itself, a backslash doubled, TAB as \t and any other
-// byte as \xHH.
+// The gcc form's escapes: printable ASCII as itself, a backslash doubled, TAB as \t, and a double
+// quote and any byte outside printable ASCII as \xHH. A quote of the database is written as an
+// escape because editors read a line that holds "NAME" followed by a number as a place in NAME.
 void MakeGccEscapes(EscapeTable& table);
+
+// The github form's escapes of the database's bytes in a message: the gcc form's, but a double
+// quote as itself and a percent sign as %25, GitHub's own escape.
+void MakeGithubEscapes(EscapeTable& table);
 
 // The json form's escapes of the database's bytes, inside a string: a byte above 127 as the code
 // page 437 character it shows, written \uXXXX, so that every string is printable ASCII.
 void MakeJsonEscapes(EscapeTable& table);
 
-// The longest form a byte takes in either table, and in a name as a JSON string.
+// The longest form a byte takes in any table, and in a name as a JSON string.
 inline constexpr size_t kLongestEscape = 6;
+
+// How one byte of a name is written in a form: at most 4 bytes.
+struct NameByte {
+  char bytes[4];
+  size_t size;
+};
+using NameByteForm = NameByte (*)(unsigned char byte);
+
+// A name's byte in the gcc form: a control byte (below 32, and 127) as \xHH, any other byte as it
+// is, so that the name still opens in an editor.
+NameByte GccNameByte(unsigned char byte);
+// In a property of a GitHub workflow command: as in the gcc form, and "%", ":" and "," as %25,
+// %3A and %2C.
+NameByte GithubPropertyByte(unsigned char byte);
+// In the message of a GitHub workflow command: as in the gcc form, and "%" as %25.
+NameByte GithubMessageByte(unsigned char byte);
+// In a URI reference, as RFC 3986 asks: the unreserved characters (letters, digits, "-", ".",
+// "_", "~") and "/" as themselves, any other byte as %HH.
+NameByte UriByte(unsigned char byte);
+
+// The most bytes of a name that ShownName writes.
+inline constexpr size_t kShownNameRoom = kLongestShownName;
+
+// Each byte of `name` as `form` writes it, one after another, as far as the forms fit in
+// kShownNameRoom bytes: a name that needs more is cut before the first byte whose form does not
+// fit. Answers the bytes put into `out`.
+size_t ShownName(std::string_view name, NameByteForm form, char* out);
+
+// The most bytes of a name that UriReference writes: every byte of its first kLongestShownName
+// as %HH.
+inline constexpr size_t kUriRoom = 3 * kLongestShownName;
+
+// The first kLongestShownName bytes of `name` as a URI reference: each as UriByte writes it.
+// Answers the bytes put into `out`, at most kUriRoom.
+size_t UriReference(std::string_view name, char* out);
 
 // The most bytes a JSON string of a name of `size` bytes takes, its quotes included.
 constexpr size_t JsonNameRoom(size_t size) {
@@ -98,20 +138,43 @@ inline constexpr size_t kNumberRoom = sizeof(NumberText::bytes);
 // composes the line.
 inline constexpr size_t kToolLineRoom = 16 * 1024;
 
-// One line of a form made for tools, composed whole before it is written, with unchecked stores
-// into a room of kToolLineRoom bytes.
-class ToolLine {
+// The text of the number last asked for, made once for as long as it is asked for again: the
+// diagnostics of one line share its number.
+class NumberCache {
  public:
-  ToolLine& Add(std::string_view text) {
+  std::string_view Of(int64_t n) {
+    if (n != last_) {
+      text_ = DecimalText(n);
+      last_ = n;
+    }
+    return text_.View();
+  }
+
+ private:
+  int64_t last_ = -1;
+  NumberText text_;
+};
+
+// One line of a form made for tools, composed from `start` with unchecked stores: the caller
+// holds that the room after `start` takes the longest line it composes.
+class LineWriter {
+ public:
+  explicit LineWriter(char* start) : start_(start), end_(start) {}
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  LineWriter& Add(std::string_view text) {
     if (!text.empty()) std::memcpy(end_, text.data(), text.size());
     end_ += text.size();
     return *this;
   }
-  ToolLine& Put(char byte) {
+  LineWriter& Put(char byte) {
     *end_++ = byte;
     return *this;
   }
-  ToolLine& Number(int64_t n) {
+  LineWriter& Number(int64_t n) {
+    // A column is nearly always one digit.
+    if (static_cast<uint64_t>(n) < 10) return Put(static_cast<char>('0' + n));
     const NumberText text = DecimalText(n);
     std::memcpy(end_, text.bytes, sizeof text.bytes);
     end_ += text.length;
@@ -119,17 +182,33 @@ class ToolLine {
   }
   // Each byte of `text` as its form in `escapes`: one after another (`bytewise`, the plain path's
   // way), or a run at a time (the fast path's).
-  ToolLine& Escaped(std::string_view text, const EscapeTable& escapes, bool bytewise) {
+  LineWriter& Escaped(std::string_view text, const EscapeTable& escapes, bool bytewise) {
     auto* out = reinterpret_cast<unsigned char*>(end_);
     out = bytewise ? StoreEscapedBytewise(out, text, escapes) : StoreEscaped(out, text, escapes);
     end_ = reinterpret_cast<char*>(out);
     return *this;
   }
-  std::string_view View() const { return {bytes_, static_cast<size_t>(end_ - bytes_)}; }
+  std::string_view View() const { return {start_, static_cast<size_t>(end_ - start_)}; }
+  // Where the line has come to, and moving on past `size` bytes the caller stored there.
+  char* end() const { return end_; }
+  LineWriter& Skip(size_t size) {
+    end_ += size;
+    return *this;
+  }
+
+ private:
+  char* const start_;
+  char* end_;
+};
+
+// One line of a form made for tools, composed whole in a room of its own of kToolLineRoom bytes
+// before it is written.
+class ToolLine : public LineWriter {
+ public:
+  ToolLine() : LineWriter(bytes_) {}
 
  private:
   char bytes_[kToolLineRoom];
-  char* end_ = bytes_;
 };
 
 }  // namespace zavtok
