@@ -18,7 +18,7 @@ struct HandleFacts {
 
 // The kernel's answer to whether two descriptors share one open file description (kcmp(2)):
 // refused where the kernel lacks the call or the process may not make it.
-enum class OpenFileAnswer { kSame, kDifferent, kRefused };
+enum class OpenFileAnswer { Same, Different, Refused };
 
 // True when `input` and `output` are not the same open file. Two closed descriptors are the
 // same; one terminal on both counts as the same open file however it was opened; where the

@@ -346,9 +346,9 @@ bool PosixPlatform::HandlesDiffer() {
   const pid_t self = ::getpid();
   const long same = Retried(
       [self] { return ::syscall(SYS_kcmp, self, self, KCMP_FILE, STDIN_FILENO, STDOUT_FILENO); });
-  const OpenFileAnswer kernel = same == 0  ? OpenFileAnswer::kSame
-                                : same > 0 ? OpenFileAnswer::kDifferent
-                                           : OpenFileAnswer::kRefused;
+  const OpenFileAnswer kernel = same == 0  ? OpenFileAnswer::Same
+                                : same > 0 ? OpenFileAnswer::Different
+                                           : OpenFileAnswer::Refused;
   return DifferentOpenFiles(facts(STDIN_FILENO), facts(STDOUT_FILENO), kernel);
 }
 

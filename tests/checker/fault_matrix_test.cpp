@@ -79,7 +79,7 @@ testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
 
 // Where the report goes: a file takes whole buffers, a character device and the terminal the run
 // owns take each line at its end.
-enum class Output { kFile, kDevice, kTerminal };
+enum class Output { File, Device, Terminal };
 
 // Each test runs on the fast path and on the plain one.
 class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<CheckPath> {
@@ -89,8 +89,8 @@ class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<
   void SetUpRun(Output output) {
     platform_ = MemoryPlatform();
     Database(zavtok::Database());
-    platform_.output_is_character_device = output == Output::kDevice;
-    platform_.handles_differ = output != Output::kTerminal;
+    platform_.output_is_character_device = output == Output::Device;
+    platform_.handles_differ = output != Output::Terminal;
   }
 
   // The faultless report and the number of reads and writes it took.
@@ -123,7 +123,7 @@ TEST_P(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
   // The 256th byte of the long line, whose reading makes it a cut line.
   const size_t long_line_cut = bytes.find(std::string(300, 'x')) + 255;
   for (size_t block : {1, 5, 64, 128, 129}) {
-    RunFaultless({block, kOutputBufferSize}, Output::kFile);
+    RunFaultless({block, kOutputBufferSize}, Output::File);
     for (int failing = 0; failing < reads_; ++failing) {
       std::string expected = Head();
       size_t end = 0;
@@ -133,7 +133,7 @@ TEST_P(FaultMatrixTest, ReadFailingAtEachBlockKeepsTheLinesBeforeIt) {
         if (last_looked_at / block >= static_cast<size_t>(failing)) break;
         for (const std::string& diagnostic : line.diagnostics) expected += diagnostic + "\r\n";
       }
-      RunFaulty({block, kOutputBufferSize}, Output::kFile, "zavtok: QUARVEL.TXT: EIO\n",
+      RunFaulty({block, kOutputBufferSize}, Output::File, "zavtok: QUARVEL.TXT: EIO\n",
                 [&](MemoryPlatform& p) { p.fail_read = failing; });
       EXPECT_EQ(platform_.output, expected) << "block " << block << ", read " << failing;
       EXPECT_EQ(platform_.errors.find(kLongLineNote) != std::string::npos,
@@ -150,8 +150,8 @@ struct OutputCase {
 };
 
 const OutputCase kOutputCases[] = {
-    {Output::kFile, 16},     {Output::kFile, 128},    {Output::kDevice, 16},
-    {Output::kDevice, 4096}, {Output::kTerminal, 16}, {Output::kTerminal, 4096},
+    {Output::File, 16},     {Output::File, 128},    {Output::Device, 16},
+    {Output::Device, 4096}, {Output::Terminal, 16}, {Output::Terminal, 4096},
 };
 
 // Whichever emission fails, the report stops inside it, after the bytes it took; a full buffer
@@ -159,7 +159,7 @@ const OutputCase kOutputCases[] = {
 TEST_P(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
   for (const OutputCase c : kOutputCases) {
     RunFaultless({kReadBlockSize, c.buffer}, c.output);
-    const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.output != Output::kFile);
+    const std::vector<size_t> ends = EmissionEnds(whole_, c.buffer, c.output != Output::File);
     ASSERT_EQ(writes_, static_cast<int>(ends.size())) << "buffer " << c.buffer;
     for (size_t failing = 0; failing < ends.size(); ++failing) {
       for (size_t taken : {0, 1, 7}) {
@@ -180,13 +180,13 @@ TEST_P(FaultMatrixTest, WriteFailingAtEachEmissionCutsTheReportThere) {
 
 // Whichever fails first is the one named; the report is cut at the earlier failure.
 TEST_P(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
-  RunFaultless({16, 16}, Output::kDevice);
-  RunFaulty({16, 16}, Output::kDevice, "zavtok: standard output: ENOSPC\n", [](MemoryPlatform& p) {
+  RunFaultless({16, 16}, Output::Device);
+  RunFaulty({16, 16}, Output::Device, "zavtok: standard output: ENOSPC\n", [](MemoryPlatform& p) {
     p.fail_write = 1;
     p.fail_read = 20;
   });
   EXPECT_EQ(platform_.reads, 0) << "the first write failure came before the first read";
-  RunFaulty({16, 16}, Output::kDevice, "zavtok: QUARVEL.TXT: EIO\n", [&](MemoryPlatform& p) {
+  RunFaulty({16, 16}, Output::Device, "zavtok: QUARVEL.TXT: EIO\n", [&](MemoryPlatform& p) {
     p.fail_read = 3;
     p.fail_write = writes_ - 1;
   });
@@ -197,10 +197,10 @@ TEST_P(FaultMatrixTest, FirstOfAReadAndAWriteFailureIsTheOneNamed) {
 // whole, then ^C and a line end, the database is closed, and the run ends with status 255.
 TEST_P(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
   for (size_t buffer : {16, 4096}) {
-    RunFaultless({kReadBlockSize, buffer}, Output::kTerminal);
+    RunFaultless({kReadBlockSize, buffer}, Output::Terminal);
     const std::vector<size_t> ends = EmissionEnds(whole_, buffer, true);
     for (int pressed = 0; pressed <= writes_; ++pressed) {
-      SetUpRun(Output::kTerminal);
+      SetUpRun(Output::Terminal);
       platform_.break_after_write = pressed;
       EXPECT_EQ(Run({kReadBlockSize, buffer}), kStatusInterrupted);
       const size_t shown = ends[std::max(pressed, 1) - 1];

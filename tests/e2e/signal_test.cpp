@@ -46,26 +46,26 @@ const std::string kFirstLine = "Unknown line   : Q1\r\n";
 
 // Where the run waits when the signal comes.
 enum class Wait {
-  kOpen,   // QUARVEL.TXT is a FIFO that no writer opens
-  kRead,   // QUARVEL.TXT is a FIFO whose writer wrote kLineAndAHalf and waits
-  kWrite,  // the report is far larger than its pipe or terminal holds, and nobody reads it
+  Open,   // QUARVEL.TXT is a FIFO that no writer opens
+  Read,   // QUARVEL.TXT is a FIFO whose writer wrote kLineAndAHalf and waits
+  Write,  // the report is far larger than its pipe or terminal holds, and nobody reads it
 };
 
 // Where the report goes.
 enum class Where {
-  kPipe,            // a pipe, standard input /dev/null
-  kConsole,         // the terminal, which is also standard input
-  kTerminalOutput,  // the terminal, standard input /dev/null
+  Pipe,            // a pipe, standard input /dev/null
+  Console,         // the terminal, which is also standard input
+  TerminalOutput,  // the terminal, standard input /dev/null
 };
 
 // What ends the run.
-enum class Stop { kTerminate, kHangUp, kInterruptSignal, kKeyTyped, kKeyTypedWithoutEcho };
+enum class Stop { Terminate, HangUp, InterruptSignal, KeyTyped, KeyTypedWithoutEcho };
 
 const char* Name(Wait wait) {
-  return wait == Wait::kOpen ? "open" : wait == Wait::kRead ? "read" : "write";
+  return wait == Wait::Open ? "open" : wait == Wait::Read ? "read" : "write";
 }
 const char* Name(Where where) {
-  return where == Where::kPipe ? "pipe" : where == Where::kConsole ? "console" : "terminal output";
+  return where == Where::Pipe ? "pipe" : where == Where::Console ? "console" : "terminal output";
 }
 const char* Name(Stop stop) {
   static const char* const kNames[] = {"SIGTERM", "SIGHUP", "SIGINT", "^C typed",
@@ -155,14 +155,14 @@ class SignalTest : public ::testing::Test {
 
   // Makes QUARVEL.TXT what `wait` needs: a FIFO, or the long database.
   void PrepareDatabase(Wait wait) {
-    if (wait == Wait::kWrite) {
+    if (wait == Wait::Write) {
       directory_.Write("QUARVEL.TXT", LongDatabase());
     } else {
       ASSERT_EQ(mkfifo((directory_ / "QUARVEL.TXT").c_str(), 0644), 0);
     }
   }
 
-  // For Wait::kRead: opens the FIFO for writing once the program waits to read it, and writes
+  // For Wait::Read: opens the FIFO for writing once the program waits to read it, and writes
   // kLineAndAHalf; the writing end stays open.
   void WriteLineAndAHalf() {
     const auto deadline = Clock::now() + kTerminalDeadline;
@@ -176,8 +176,8 @@ class SignalTest : public ::testing::Test {
   }
 
   static void WaitUntilBlocked(pid_t pid, Wait wait) {
-    const long call = wait == Wait::kOpen ? SYS_openat : wait == Wait::kRead ? SYS_read : SYS_write;
-    ASSERT_TRUE(WaitsIn(pid, call, wait == Wait::kWrite ? STDOUT_FILENO : -1, kTerminalDeadline))
+    const long call = wait == Wait::Open ? SYS_openat : wait == Wait::Read ? SYS_read : SYS_write;
+    ASSERT_TRUE(WaitsIn(pid, call, wait == Wait::Write ? STDOUT_FILENO : -1, kTerminalDeadline))
         << "the run never waited in " << Name(wait);
   }
 
@@ -205,16 +205,16 @@ class SignalTest : public ::testing::Test {
   void RunToPipe(Wait wait, Stop stop) {
     PrepareDatabase(wait);
     PipeRun run(directory_.path());
-    if (wait == Wait::kRead) WriteLineAndAHalf();
+    if (wait == Wait::Read) WriteLineAndAHalf();
     WaitUntilBlocked(run.pid(), wait);
     kill(run.pid(), Signal(stop));
     ASSERT_EQ(run.WaitForExit(kAtOnce), 255);
     EXPECT_EQ(run.errors, "");
     // The buffer was emitted, unless it was the write that waited.
-    if (wait == Wait::kWrite) {
+    if (wait == Wait::Write) {
       ExpectHeadAndSomeDiagnostics(run.output, kExpectedBanner);
     } else {
-      EXPECT_EQ(run.output, kExpectedBanner + (wait == Wait::kRead ? kSizeLine + kFirstLine : ""));
+      EXPECT_EQ(run.output, kExpectedBanner + (wait == Wait::Read ? kSizeLine + kFirstLine : ""));
     }
   }
 
@@ -222,34 +222,34 @@ class SignalTest : public ::testing::Test {
     PrepareDatabase(wait);
     TerminalLaunch launch;
     launch.directory = directory_.path();
-    launch.input = where == Where::kConsole ? Input::kTerminal : Input::kNull;
-    launch.echo = stop != Stop::kKeyTypedWithoutEcho;
+    launch.input = where == Where::Console ? Input::Terminal : Input::Null;
+    launch.echo = stop != Stop::KeyTypedWithoutEcho;
     TerminalRun run(launch);
-    const std::string cleared(where == Where::kConsole ? kXtermClear : "");
+    const std::string cleared(where == Where::Console ? kXtermClear : "");
     // A key typed on the terminal drops what the terminal had not shown yet: all of it is read
     // first, up to where the run waits.
     std::string before = cleared + kBannerShown;
-    if (wait == Wait::kRead) {
+    if (wait == Wait::Read) {
       WriteLineAndAHalf();
       before += kSizeLine + kFirstLine;
     }
-    if (wait != Wait::kWrite) {
+    if (wait != Wait::Write) {
       ASSERT_TRUE(run.ReadUntil(before)) << run.shown();
     }
     WaitUntilBlocked(run.pid(), wait);
 
-    if (stop == Stop::kKeyTyped || stop == Stop::kKeyTypedWithoutEcho) {
+    if (stop == Stop::KeyTyped || stop == Stop::KeyTypedWithoutEcho) {
       run.Type("\x03");
     } else {
       run.Signal(Signal(stop));
     }
     ASSERT_EQ(run.FinishUnread(kAtOnce), 255);
     EXPECT_EQ(run.errors(), "");
-    if (wait == Wait::kWrite) {
+    if (wait == Wait::Write) {
       // What the terminal still takes of the line and of ^C (it may be nothing): the run does
       // not wait for the rest.
       std::string shown = run.shown();
-      if (stop == Stop::kInterruptSignal && where == Where::kConsole) {
+      if (stop == Stop::InterruptSignal && where == Where::Console) {
         for (std::string_view caret : {"^C\r\n", "^C\r", "^C", "^"}) {
           if (shown.ends_with(caret)) {
             shown.resize(shown.size() - caret.size());
@@ -261,12 +261,12 @@ class SignalTest : public ::testing::Test {
       return;
     }
     // The key shows as ^C and a line end: the terminal echoes the ^C itself when it echoes.
-    const bool key = stop != Stop::kTerminate && stop != Stop::kHangUp;
-    EXPECT_EQ(run.shown(), before + (key && where == Where::kConsole ? "^C\r\n" : ""));
+    const bool key = stop != Stop::Terminate && stop != Stop::HangUp;
+    EXPECT_EQ(run.shown(), before + (key && where == Where::Console ? "^C\r\n" : ""));
   }
 
   static int Signal(Stop stop) {
-    return stop == Stop::kTerminate ? SIGTERM : stop == Stop::kHangUp ? SIGHUP : SIGINT;
+    return stop == Stop::Terminate ? SIGTERM : stop == Stop::HangUp ? SIGHUP : SIGINT;
   }
 
   ScratchDirectory directory_;
@@ -275,8 +275,8 @@ class SignalTest : public ::testing::Test {
 };
 
 TEST_F(SignalTest, RunWaitingForItsPipeEndsAtOnce) {
-  for (Wait wait : {Wait::kOpen, Wait::kRead, Wait::kWrite}) {
-    for (Stop stop : {Stop::kTerminate, Stop::kHangUp, Stop::kInterruptSignal}) {
+  for (Wait wait : {Wait::Open, Wait::Read, Wait::Write}) {
+    for (Stop stop : {Stop::Terminate, Stop::HangUp, Stop::InterruptSignal}) {
       SCOPED_TRACE(std::string(Name(wait)) + ", " + Name(stop));
       RunToPipe(wait, stop);
       TearDownDatabase();
@@ -291,18 +291,18 @@ TEST_F(SignalTest, RunWaitingAtTheTerminalEndsAtOnce) {
     Stop stop;
   };
   std::vector<Case> cases;
-  for (Wait wait : {Wait::kOpen, Wait::kRead, Wait::kWrite}) {
-    for (Stop stop : {Stop::kTerminate, Stop::kHangUp, Stop::kInterruptSignal}) {
-      cases.push_back({wait, Where::kConsole, stop});
+  for (Wait wait : {Wait::Open, Wait::Read, Wait::Write}) {
+    for (Stop stop : {Stop::Terminate, Stop::HangUp, Stop::InterruptSignal}) {
+      cases.push_back({wait, Where::Console, stop});
     }
   }
-  for (Wait wait : {Wait::kOpen, Wait::kRead}) {
-    cases.push_back({wait, Where::kConsole, Stop::kKeyTyped});
-    cases.push_back({wait, Where::kConsole, Stop::kKeyTypedWithoutEcho});
+  for (Wait wait : {Wait::Open, Wait::Read}) {
+    cases.push_back({wait, Where::Console, Stop::KeyTyped});
+    cases.push_back({wait, Where::Console, Stop::KeyTypedWithoutEcho});
   }
-  for (Stop stop : {Stop::kTerminate, Stop::kInterruptSignal}) {
-    cases.push_back({Wait::kRead, Where::kTerminalOutput, stop});
-    cases.push_back({Wait::kWrite, Where::kTerminalOutput, stop});
+  for (Stop stop : {Stop::Terminate, Stop::InterruptSignal}) {
+    cases.push_back({Wait::Read, Where::TerminalOutput, stop});
+    cases.push_back({Wait::Write, Where::TerminalOutput, stop});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Name(c.wait)) + ", " + Name(c.where) + ", " + Name(c.stop));
@@ -338,7 +338,7 @@ TEST_F(SignalTest, InterruptKeyEndsARedirectedRunThatNeverWaits) {
     SCOPED_TRACE(to_file ? "report on a file" : "report on a pipe");
     TerminalLaunch launch;
     launch.directory = directory_.path();
-    launch.input = Input::kNull;
+    launch.input = Input::Null;
     std::unique_ptr<PipeRun> piped;
     std::unique_ptr<TerminalRun> filed;
     pid_t pid;
@@ -379,16 +379,16 @@ TEST_F(SignalTest, SignalTheParentIgnoresStaysIgnored) {
       {"SIGHUP ignored", {.ignored = SIGHUP}, SIGHUP},
   };
   for (const Case& c : cases) {
-    for (Wait wait : {Wait::kOpen, Wait::kRead}) {
+    for (Wait wait : {Wait::Open, Wait::Read}) {
       SCOPED_TRACE(std::string(c.what) + ", " + Name(wait));
       PrepareDatabase(wait);
       PipeRun run(directory_.path(), c.parent);
-      if (wait == Wait::kRead) WriteLineAndAHalf();
+      if (wait == Wait::Read) WriteLineAndAHalf();
       WaitUntilBlocked(run.pid(), wait);
       kill(run.pid(), c.sent);
       // Time for a signal that was taken to end the run; then the writer finishes the database.
       std::this_thread::sleep_for(milliseconds(50));
-      if (wait == Wait::kOpen) WriteLineAndAHalf();
+      if (wait == Wait::Open) WriteLineAndAHalf();
       const std::string rest = "01\tx\r\n";
       ASSERT_EQ(write(writer_, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
       close(writer_);

@@ -55,9 +55,9 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
     if (launch.controlling && ioctl(slave, TIOCSCTTY, 0) != 0) _exit(124);
     if (chdir(launch.directory.c_str()) != 0) _exit(125);
     int input = slave;
-    if (launch.input == Input::kTerminalOpenedAgain) input = open(slave_name.c_str(), O_RDWR);
-    if (launch.input == Input::kControllingTerminal) input = open("/dev/tty", O_RDWR);
-    if (launch.input == Input::kNull) input = open("/dev/null", O_RDONLY);
+    if (launch.input == Input::TerminalOpenedAgain) input = open(slave_name.c_str(), O_RDWR);
+    if (launch.input == Input::ControllingTerminal) input = open("/dev/tty", O_RDWR);
+    if (launch.input == Input::Null) input = open("/dev/null", O_RDONLY);
     int output = slave;
     if (!launch.output_path.empty()) {
       output = open(launch.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -67,7 +67,7 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
     dup2(output, STDOUT_FILENO);
     dup2(errors[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
-    if (launch.input == Input::kClosed) close(STDIN_FILENO);
+    if (launch.input == Input::Closed) close(STDIN_FILENO);
     execve(ZAVTOK_BINARY, arguments, environment.data());
     _exit(127);
   }

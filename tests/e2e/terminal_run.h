@@ -16,16 +16,16 @@ inline constexpr std::chrono::milliseconds kTerminalDeadline(20000);
 
 // What the program's standard input is.
 enum class Input {
-  kTerminal,             // the terminal's one open file, also its standard output
-  kTerminalOpenedAgain,  // the same terminal, opened a second time by its name
-  kControllingTerminal,  // /dev/tty
-  kNull,                 // /dev/null
-  kClosed,               // no standard input at all
+  Terminal,             // the terminal's one open file, also its standard output
+  TerminalOpenedAgain,  // the same terminal, opened a second time by its name
+  ControllingTerminal,  // /dev/tty
+  Null,                 // /dev/null
+  Closed,               // no standard input at all
 };
 
 struct TerminalLaunch {
   std::string directory;
-  Input input = Input::kTerminal;
+  Input input = Input::Terminal;
   std::string output_path;  // standard output: this file, or the terminal when empty
   std::string term = "xterm";
   std::string locale = "C.UTF-8";  // LC_ALL

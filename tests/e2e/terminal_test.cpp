@@ -176,17 +176,17 @@ TEST_F(TerminalTest, ConsoleIsClearedFirstAndEveryByteShowsAsItsGlyph) {
     const std::string* shown = &kHostileShown;
   };
   const Case cases[] = {
-      {Input::kTerminal, "xterm", kXtermClear},
-      {Input::kTerminalOpenedAgain, "xterm", kXtermClear},
-      {Input::kControllingTerminal, "xterm", kXtermClear},
-      {Input::kTerminal, "vt100", HasTerminfoEntry("vt100") ? kVt100Clear : kXtermClear},
-      {Input::kTerminal, "no-such-terminal", kXtermClear},
-      {Input::kTerminal, "dumb", HasTerminfoEntry("dumb") ? "" : kXtermClear},
-      {Input::kTerminal, "xterm", kXtermClear, "C", &kHostileShownInAscii},
+      {Input::Terminal, "xterm", kXtermClear},
+      {Input::TerminalOpenedAgain, "xterm", kXtermClear},
+      {Input::ControllingTerminal, "xterm", kXtermClear},
+      {Input::Terminal, "vt100", HasTerminfoEntry("vt100") ? kVt100Clear : kXtermClear},
+      {Input::Terminal, "no-such-terminal", kXtermClear},
+      {Input::Terminal, "dumb", HasTerminfoEntry("dumb") ? "" : kXtermClear},
+      {Input::Terminal, "xterm", kXtermClear, "C", &kHostileShownInAscii},
       // Only the input redirected, or no input at all: the report is on standard output, nothing
       // is cleared, and the bytes are still shown safely.
-      {Input::kNull, "xterm", ""},
-      {Input::kClosed, "xterm", ""},
+      {Input::Null, "xterm", ""},
+      {Input::Closed, "xterm", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term + " " + c.locale + " input " + std::to_string(static_cast<int>(c.input)));
@@ -215,7 +215,7 @@ TEST_F(TerminalTest, LinesOfTheDatabaseCannotDrawOnTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
-    TerminalLaunch launch = At(Input::kTerminal);
+    TerminalLaunch launch = At(Input::Terminal);
     launch.locale = c.locale;
     TerminalRun run(launch);
     EXPECT_EQ(run.Finish(), 0);
@@ -229,7 +229,7 @@ TEST_F(TerminalTest, LinesOfTheDatabaseCannotDrawOnTheScreen) {
 TEST_F(TerminalTest, ReportOnAFileOrAPipeKeepsEveryByte) {
   directory_.Write("QUARVEL.TXT", kSpoofingDatabase);
   const std::string raw = SpoofingReport("\xE1", "\n", "\b", "\a");
-  TerminalLaunch launch = At(Input::kTerminal);
+  TerminalLaunch launch = At(Input::Terminal);
   launch.output_path = directory_ / "report.txt";
   TerminalRun run(launch);
   EXPECT_EQ(run.Finish(), 0);
@@ -294,7 +294,7 @@ class EveryByteAtTheTerminalTest : public TerminalTest,
 // the terminal's set.
 TEST_P(EveryByteAtTheTerminalTest, NoByteOfTheDatabaseReachesTheTerminalAsAControl) {
   const LocaleCase& c = GetParam();
-  TerminalLaunch launch = At(Input::kTerminal);
+  TerminalLaunch launch = At(Input::Terminal);
   launch.locale = c.locale;
   if (c.source != nullptr) {
     std::string why;
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
 // end, so ^C shows once.
 TEST_F(TerminalTest, InterruptKeyPressedOnTheTerminalShowsCaretCOnce) {
   directory_.Write("QUARVEL.TXT", LongDatabase());
-  TerminalRun run(At(Input::kTerminal));
+  TerminalRun run(At(Input::Terminal));
   ASSERT_TRUE(run.ReadUntil("Kb\r\n\r\nUnknown line")) << run.shown().substr(0, 200);
   run.Type("\x03");
   EXPECT_EQ(run.Finish(), 255);
@@ -389,7 +389,7 @@ TEST_F(TerminalTest, InterruptKeyPressedOnTheTerminalShowsCaretCOnce) {
 // the run says so and ends with status 1.
 TEST_F(TerminalTest, TerminalThatHungUpIsAnOutputFailure) {
   directory_.Write("QUARVEL.TXT", LongDatabase());
-  for (Input input : {Input::kTerminal, Input::kNull}) {
+  for (Input input : {Input::Terminal, Input::Null}) {
     SCOPED_TRACE(static_cast<int>(input));
     TerminalLaunch launch = At(input);
     launch.controlling = false;

@@ -28,15 +28,15 @@ namespace zavtok {
 namespace {
 
 // What a signal's disposition is, as far as the run's hooks go.
-enum class Disposition { kDefault, kIgnored, kRunsHook, kOther };
+enum class Disposition { Default, Ignored, RunsHook, Other };
 
 Disposition Of(int signal) {
   struct sigaction now {};
   sigaction(signal, nullptr, &now);
-  if ((now.sa_flags & SA_SIGINFO) != 0) return Disposition::kRunsHook;
-  if (now.sa_handler == SIG_DFL) return Disposition::kDefault;
-  if (now.sa_handler == SIG_IGN) return Disposition::kIgnored;
-  return Disposition::kOther;
+  if ((now.sa_flags & SA_SIGINFO) != 0) return Disposition::RunsHook;
+  if (now.sa_handler == SIG_DFL) return Disposition::Default;
+  if (now.sa_handler == SIG_IGN) return Disposition::Ignored;
+  return Disposition::Other;
 }
 
 void OnTestSignal(int) {}
@@ -59,10 +59,10 @@ class SignalDispositions {
 // One round of the test below, the dispositions set by the caller.
 void InstallAndRestoreTwice(bool size_limit_handled) {
   using enum Disposition;
-  const Disposition size_limit = size_limit_handled ? kOther : kDefault;
-  const std::vector<Disposition> before = {kDefault, kIgnored, kOther, kDefault, size_limit};
-  const std::vector<Disposition> hooked = {kRunsHook, kIgnored, kOther, kRunsHook,
-                                           size_limit_handled ? kOther : kIgnored};
+  const Disposition size_limit = size_limit_handled ? Other : Default;
+  const std::vector<Disposition> before = {Default, Ignored, Other, Default, size_limit};
+  const std::vector<Disposition> hooked = {RunsHook, Ignored, Other, RunsHook,
+                                           size_limit_handled ? Other : Ignored};
   const auto now = [] {
     std::vector<Disposition> all;
     for (int signal : SignalDispositions::kSignals) all.push_back(Of(signal));

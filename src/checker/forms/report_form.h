@@ -89,7 +89,7 @@ class ReportForm final : public Form {
     for (const Note& note : database.notes) {
       MessageLine message;
       if (options_.line_numbers) {
-        message.AddShown(name_).Add(":").Add(DecimalText(note.line).View()).Add(": note: ");
+        message.AddName(name_).Add(":").Add(DecimalText(note.line).View()).Add(": note: ");
       } else {
         message.Add("zavtok: note: ");
       }
