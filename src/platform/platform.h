@@ -76,7 +76,8 @@ class Platform {
   // taken; *written is less than `size` only when the answer is non-zero. Partial writes are
   // continued; EINTR when a signal ended the run and the output would make it wait. When standard
   // output is a terminal, every byte is shown as its code page 437 glyph, control bytes included;
-  // only the line end CR LF reaches the terminal as itself.
+  // only the line end CR LF that closes the write reaches the terminal as itself (the channel
+  // shows a terminal each line in a write of its own), so that a CR LF inside a name draws no line.
   virtual int WriteOutput(const unsigned char* data, size_t size, size_t* written) = 0;
 
   // True when standard output is a character device (a terminal, /dev/null, /dev/full), false for

@@ -123,16 +123,18 @@ size_t TerminalGlyphs::Translate(const unsigned char* data, size_t size, unsigne
   for (; i < size; ++i) {
     const unsigned char byte = data[i];
     // A CR waits for the byte after it, so that no CR reaches the terminal without the LF that
-    // takes the cursor off its line: with an LF the two are the line end, before anything else
-    // the CR shows as its glyph. A database line never holds a CR, which ends lines, so every
-    // CR LF is the report's own, and an LF anywhere else is a database byte. The report opens
-    // with its banner line, before any byte of the database; the answers to --help and
-    // --version, which hold nothing of a database, end their lines with an LF alone and no CR.
+    // takes the cursor off its line: with an LF that closes the write the two are the line end,
+    // before anything else the CR shows as its glyph. Every write to a terminal closes with the
+    // report's own line end, as its lines are shown one at a time; a CR LF anywhere else is the
+    // bytes of a name, which may hold any byte. A database line never holds a CR, which ends
+    // lines, so an LF anywhere else is a database byte. The report opens with its banner line,
+    // before any byte of the database; the answers to --help and --version, which hold nothing of
+    // a database, end their lines with an LF alone and no CR.
     const unsigned char* form = forms_[byte];
     size_t length = sizes_[byte];
     size_t waited = 0;
     if (carriage_return_waits_) {
-      if (byte == '\n') {
+      if (byte == '\n' && i + 1 == size) {
         form = kLineEnd;
         length = sizeof kLineEnd;
       } else {

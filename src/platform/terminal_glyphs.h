@@ -39,11 +39,12 @@ class TerminalGlyphs {
 
   // Puts what data[0, size) shows as into out[0, capacity), stopping before the first byte whose
   // form does not fit; stores in *taken how many bytes of `data` were dealt with and answers the
-  // count of bytes put into `out`. The bytes given to all calls are one stream: a CR directly
-  // followed by an LF, also when the LF comes first in the next call, is the line end CR LF; an LF
-  // before the stream's first CR is a line end as itself; every other byte shows as its Glyph. A
-  // CR that ends `data` is taken but not yet put out: the next byte decides its form. `capacity`
-  // must be at least kMaxShownPerByte for progress.
+  // count of bytes put into `out`. The bytes given to all calls are one stream of writes, each
+  // call given the rest of one write: a CR directly followed by an LF that closes the write, also
+  // when the CR closed the write before, is the line end CR LF; an LF before the stream's first CR
+  // is a line end as itself; every other byte shows as its Glyph, a CR LF inside a write too. A CR
+  // that ends `data` is taken but not yet put out: the next byte decides its form. `capacity` must
+  // be at least kMaxShownPerByte for progress.
   size_t Translate(const unsigned char* data, size_t size, unsigned char* out, size_t capacity,
                    size_t* taken);
 

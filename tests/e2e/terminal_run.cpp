@@ -46,7 +46,11 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
   const std::string forced = std::string("ZAVTOK_SCAN_KERNEL=") + (kernel != nullptr ? kernel : "");
   if (kernel != nullptr) environment.push_back(const_cast<char*>(forced.c_str()));
   environment.push_back(nullptr);
-  char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
+  std::vector<char*> arguments = {const_cast<char*>(ZAVTOK_BINARY)};
+  for (const std::string& argument : launch.arguments) {
+    arguments.push_back(const_cast<char*>(argument.c_str()));
+  }
+  arguments.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -68,7 +72,7 @@ TerminalRun::TerminalRun(const TerminalLaunch& launch) {
     dup2(errors[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
     if (launch.input == Input::Closed) close(STDIN_FILENO);
-    execve(ZAVTOK_BINARY, arguments, environment.data());
+    execve(ZAVTOK_BINARY, arguments.data(), environment.data());
     _exit(127);
   }
   close(slave);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zavtok {
 
@@ -32,6 +33,7 @@ struct TerminalLaunch {
   std::string locale_path;         // LOCPATH, where the locale is looked for first, when not empty
   bool echo = true;                // the terminal echoes typed keys (ECHO, with ECHOCTL)
   bool controlling = true;         // the terminal is the program's controlling terminal
+  std::vector<std::string> arguments;  // the program's arguments after its name
 };
 
 // One run of the program with the slave side of a pseudo-terminal as its terminal. The terminal

@@ -224,6 +224,57 @@ TEST_F(TerminalTest, LinesOfTheDatabaseCannotDrawOnTheScreen) {
   }
 }
 
+// A FILE's name cannot draw on the screen either: its CR LF opens no line of its own, its ESC
+// starts no sequence, its lone CR moves no cursor; each shows as its glyph (or in caret notation
+// where the set lacks it) in the size line and the places of the report and of -n, and the gcc
+// form, whose lines are for tools, writes each as \xHH. Only the program's own line ends end lines.
+TEST_F(TerminalTest, FileNamesCannotDrawOnTheScreen) {
+  const std::string name = "n\r\nVENDOR 1001 duplicated\r\n\x1b[2Jx\ry.txt";
+  directory_.Write(name, "Q\r\n");
+  struct Case {
+    std::string locale;
+    std::vector<std::string> options;
+    std::string shown_name;
+  };
+  const std::string glyphs = "n\u266A\u25D9VENDOR 1001 duplicated\u266A\u25D9\u2190[2Jx\u266Ay.txt";
+  const std::string carets = "n^M^JVENDOR 1001 duplicated^M^J^[[2Jx^My.txt";
+  const std::string escaped = "n\\x0D\\x0AVENDOR 1001 duplicated\\x0D\\x0A\\x1B[2Jx\\x0Dy.txt";
+  const Case cases[] = {
+      {"C.UTF-8", {}, glyphs},
+      {"C", {}, carets},
+      {"C.UTF-8", {"-n"}, glyphs},
+      {"C", {"-n"}, carets},
+      {"C.UTF-8", {"--format=gcc"}, escaped},
+      {"C", {"--format=gcc"}, escaped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale + (c.options.empty() ? "" : " " + c.options[0]));
+    TerminalLaunch launch = At(Input::Terminal);
+    launch.locale = c.locale;
+    launch.arguments = c.options;
+    launch.arguments.push_back(name);
+    TerminalRun run(launch);
+    EXPECT_EQ(run.Finish(), 0);
+    const bool report = c.options.empty() || c.options[0] == "-n";
+    const std::string shown = run.shown().substr(report ? kXtermClear.size() : 0);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\nVENDOR"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\rVENDOR"), std::string::npos) << shown;
+    if (report) {
+      EXPECT_NE(shown.find("\r\n\r\n" + c.shown_name + " : "), std::string::npos) << shown;
+      if (c.options.size() == 1) {
+        EXPECT_NE(shown.find("\r\n" + c.shown_name + ":1: Unknown line   : Q\r\n"),
+                  std::string::npos)
+            << shown;
+      }
+      EXPECT_EQ(shown.find('\r'), shown.find("\r\n"));
+    } else {
+      EXPECT_EQ(shown, c.shown_name + ":1:1: error: Unknown line   : Q\n" + c.shown_name +
+                           ":1:1: warning: " + c.shown_name + " holds no entry line\n");
+    }
+  }
+}
+
 // Redirected to a file or a pipe, the report is its bytes exactly, also with a terminal around
 // (the input still at one): no glyph, and every LF, BS, BEL and ESC of the database as it is.
 TEST_F(TerminalTest, ReportOnAFileOrAPipeKeepsEveryByte) {

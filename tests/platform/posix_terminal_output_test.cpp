@@ -85,7 +85,8 @@ Shown WriteAtATerminal(const std::string& data) {
 }
 
 // One write whose glyphs fill the platform's translation buffer many times over arrives whole,
-// in order, and answers success with every byte taken.
+// in order, and answers success with every byte taken. Only the line end that closes it is one:
+// the channel shows a terminal each line in a write of its own, so a CR LF inside is a name's.
 TEST(PosixTerminalOutputTest, WriteLongerThanTheTranslationBufferArrivesWhole) {
   struct Case {
     std::string data;
@@ -95,13 +96,13 @@ TEST(PosixTerminalOutputTest, WriteLongerThanTheTranslationBufferArrivesWhole) {
   std::string lines_shown;
   for (int i = 0; i < 600; ++i) {
     lines += "a\t\xB0\r\n";
-    lines_shown += "a\u25CB\u2591\r\n";
+    lines_shown += i < 599 ? "a\u25CB\u2591\u266A\u25D9" : "a\u25CB\u2591\r\n";
   }
   std::string blocks_shown;
   for (int i = 0; i < 3000; ++i) blocks_shown += "\u2591";
   const Case cases[] = {
       {std::string(3000, '\xB0'), blocks_shown},  // 9,000 bytes shown
-      {lines, lines_shown},                       // line ends among the glyphs
+      {lines, lines_shown},                       // CR LF among the glyphs
   };
   for (const Case& c : cases) {
     const Shown shown = WriteAtATerminal(c.data);

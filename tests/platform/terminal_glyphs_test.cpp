@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -17,14 +18,20 @@ std::string Shown(const TerminalGlyphs& glyphs, const std::string& bytes) {
   return shown;
 }
 
-// The rule of the terminal's stream as it reads: a CR directly followed by an LF is the line end
-// and passes as itself, so does an LF before the first CR, every other byte shows as its glyph,
-// and a CR at the very end waits for what comes after it.
-std::string ShownPlainly(const TerminalGlyphs& glyphs, std::string_view stream) {
+// The rule of the terminal's stream of writes as it reads, over the writes joined: a CR directly
+// followed by an LF that closes a write is the line end and passes as itself, so does an LF
+// before the first CR, every other byte shows as its glyph, a CR LF inside a write too, and a CR
+// at the very end waits for what comes after it. `ends` are the offsets where each write closes.
+std::string ShownPlainly(const TerminalGlyphs& glyphs, std::string_view stream,
+                         const std::vector<size_t>& ends) {
+  const auto closes_a_write = [&](size_t i) {
+    return i + 1 == stream.size() || std::find(ends.begin(), ends.end(), i + 1) != ends.end();
+  };
   const size_t first_cr = stream.find('\r');
   std::string shown;
   for (size_t i = 0; i < stream.size(); ++i) {
-    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n') {
+    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n' &&
+        closes_a_write(i + 1)) {
       shown += "\r\n";
       ++i;
     } else if (stream[i] == '\n' && i < first_cr) {
@@ -36,19 +43,19 @@ std::string ShownPlainly(const TerminalGlyphs& glyphs, std::string_view stream) 
   return shown;
 }
 
-// The stream given to Translate in the pieces that `cuts` (ascending offsets) mark, each piece
-// through an output of `capacity` bytes.
-std::string Translated(TerminalGlyphs& glyphs, std::string_view stream,
-                       const std::vector<size_t>& cuts, size_t capacity) {
+// The writes `writes` given to Translate one after another, each through an output of
+// `capacity` bytes, in as many calls as that takes.
+std::string Translated(TerminalGlyphs& glyphs, const std::vector<std::string_view>& writes,
+                       size_t capacity) {
   std::string shown;
-  size_t begin = 0;
-  for (size_t piece = 0; piece <= cuts.size(); ++piece) {
-    const size_t end = piece < cuts.size() ? cuts[piece] : stream.size();
-    const auto* data = reinterpret_cast<const unsigned char*>(stream.data());
-    while (begin < end) {
+  for (const std::string_view write : writes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(write.data());
+    size_t begin = 0;
+    while (begin < write.size()) {
       unsigned char out[64];
       size_t taken = 0;
-      const size_t length = glyphs.Translate(data + begin, end - begin, out, capacity, &taken);
+      const size_t length =
+          glyphs.Translate(data + begin, write.size() - begin, out, capacity, &taken);
       EXPECT_GT(taken, 0u);
       EXPECT_LE(length, capacity);
       if (taken == 0) return shown + "(no progress)";
@@ -57,6 +64,18 @@ std::string Translated(TerminalGlyphs& glyphs, std::string_view stream,
     }
   }
   return shown;
+}
+
+// The stream cut into writes at the ascending offsets `cuts`.
+std::vector<std::string_view> Writes(std::string_view stream, const std::vector<size_t>& cuts) {
+  std::vector<std::string_view> writes;
+  size_t begin = 0;
+  for (const size_t end : cuts) {
+    writes.push_back(stream.substr(begin, end - begin));
+    begin = end;
+  }
+  writes.push_back(stream.substr(begin));
+  return writes;
 }
 
 TEST(TerminalGlyphsTest, Utf8ShowsTheScreenGlyphs) {
@@ -150,49 +169,63 @@ TEST(TerminalGlyphsTest, NoGlyphIsAControlInAnySet) {
   }
 }
 
-// Once the report's banner line has shown, only the line end passes as itself: an LF, BEL or BS
-// of a database line (which never holds a CR) shows as its glyph, so an echo cannot start a line
-// of its own, move back over the label before it or ring. A CR waits for its LF across the end of
-// a write, and a CR without one shows as its glyph. Before the first CR, as in the answer to
-// --help, an LF ends a line as itself. Each stream is also given in two pieces cut at every offset.
-TEST(TerminalGlyphsTest, OnlyTheLineEndReachesTheTerminalAsItself) {
+// Only the line end that closes a write reaches the terminal as itself: a line of the database
+// cannot end a line of its own, move back over the label before it or ring, and a name that holds
+// CR LF cannot draw a line of its own either. A CR waits for its LF across the end of a write, and
+// a CR without one shows as its glyph. Before the first CR, as in the answer to --help, an LF ends
+// a line as itself. Each case is also given through outputs of every size that makes progress, so
+// that where Translate stops inside a write changes nothing.
+TEST(TerminalGlyphsTest, OnlyTheLineEndThatClosesAWriteReachesTheTerminalAsItself) {
   TerminalGlyphs fresh;
   fresh.Build("UTF-8");
   TerminalGlyphs after_banner = fresh;
-  EXPECT_EQ(Translated(after_banner, "ZAVTOK Version 0.02\xE1\r\n", {}, kMaxShownPerByte),
+  EXPECT_EQ(Translated(after_banner, {"ZAVTOK Version 0.02\xE1\r\n"}, kMaxShownPerByte),
             "ZAVTOK Version 0.02\u00DF\r\n");
   struct Case {
     const TerminalGlyphs* start;
-    std::string_view stream;
+    std::vector<std::string_view> writes;
     std::string_view shown;
   };
   const Case cases[] = {
-      {&after_banner, "Unknown line   : x\nVENDOR 1001 duplicated\r\n",
+      {&after_banner,
+       {"Unknown line   : x\nVENDOR 1001 duplicated\r\n"},
        "Unknown line   : x\u25D9VENDOR 1001 duplicated\r\n"},
-      {&after_banner, "Label : \b\b\b\b\b\bSpoof\a\r\n",
+      {&after_banner,
+       {"n\r\nVENDOR 1001 duplicated\r\nx.txt : 0.1Kb\r\n"},
+       "n\u266A\u25D9VENDOR 1001 duplicated\u266A\u25D9x.txt : 0.1Kb\r\n"},
+      {&after_banner, {"a\rb : 0.1Kb\r\n", "c\r\n"}, "a\u266Ab : 0.1Kb\r\nc\r\n"},
+      {&after_banner,
+       {"Label : \b\b\b\b\b\bSpoof\a\r\n"},
        "Label : \u25D8\u25D8\u25D8\u25D8\u25D8\u25D8Spoof\u2022\r\n"},
-      {&after_banner, "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
-      {&after_banner, "\r\n\n", "\r\n\u25D9"},
-      {&after_banner, "\n\r\n", "\u25D9\r\n"},
-      {&after_banner, "\n\r", "\u25D9"},
-      {&after_banner, "\r\r\n", "\u266A\r\n"},
-      {&after_banner, "\rx\r\r", "\u266Ax\u266A"},
-      {&after_banner, "\r\a", "\u266A\u2022"},
-      {&fresh, "Usage: zavtok\n\n  -n\a\n", "Usage: zavtok\n\n  -n\u2022\n"},
-      {&fresh, "a\nb\r\nc\nd", "a\nb\r\nc\u25D9d"},
-      {&fresh, "a\rb\nc", "a\u266Ab\u25D9c"},
+      {&after_banner, {"a\r\n", "\r\n", "b\r\n"}, "a\r\n\r\nb\r\n"},
+      {&after_banner, {"a\r\n\r\nb\r\n"}, "a\u266A\u25D9\u266A\u25D9b\r\n"},
+      {&after_banner, {"a\r", "\n"}, "a\r\n"},
+      {&after_banner, {"a\r", "\nb\r\n"}, "a\u266A\u25D9b\r\n"},
+      {&after_banner, {"\r\n", "\n"}, "\r\n\u25D9"},
+      {&after_banner, {"\n\r\n"}, "\u25D9\r\n"},
+      {&after_banner, {"\n\r"}, "\u25D9"},
+      {&after_banner, {"\r\r\n"}, "\u266A\r\n"},
+      {&after_banner, {"\rx\r\r"}, "\u266Ax\u266A"},
+      {&after_banner, {"\r\a"}, "\u266A\u2022"},
+      {&fresh, {"Usage: zavtok\n\n  -n\a\n"}, "Usage: zavtok\n\n  -n\u2022\n"},
+      {&fresh, {"a\nb\r\n", "c\nd"}, "a\nb\r\nc\u25D9d"},
+      {&fresh, {"a\rb\nc"}, "a\u266Ab\u25D9c"},
   };
   for (const Case& c : cases) {
-    for (size_t cut = 0; cut <= c.stream.size(); ++cut) {
+    for (size_t capacity = kMaxShownPerByte; capacity <= 20; ++capacity) {
       TerminalGlyphs glyphs = *c.start;
-      EXPECT_EQ(Translated(glyphs, c.stream, {cut}, kMaxShownPerByte), c.shown)
-          << "cut at " << cut << " of " << testing::PrintToString(std::string(c.stream));
+      std::string writes;
+      for (const std::string_view write : c.writes) {
+        writes += testing::PrintToString(std::string(write)) + " ";
+      }
+      EXPECT_EQ(Translated(glyphs, c.writes, capacity), c.shown)
+          << "writes " << writes << "through " << capacity << " bytes";
     }
   }
 }
 
 // Translate against the plain rule over the stream of every byte, with line ends, lone CRs and
-// LFs among them: in pieces of every small size, into outputs of every size from the least that
+// LFs among them: in writes of every small size, into outputs of every size from the least that
 // makes progress, in a set of two-byte glyphs and in UTF-8, every byte comes out once and in order.
 TEST(TerminalGlyphsTest, TranslationInPiecesFollowsThePlainRule) {
   std::string stream;
@@ -202,14 +235,14 @@ TEST(TerminalGlyphsTest, TranslationInPiecesFollowsThePlainRule) {
   for (const char* codeset : {"UTF-8", "GB18030"}) {
     TerminalGlyphs reference;
     reference.Build(codeset);
-    const std::string expected = ShownPlainly(reference, stream);
     for (size_t piece = 1; piece <= 7; ++piece) {
       std::vector<size_t> cuts;
       for (size_t at = piece; at < stream.size(); at += piece) cuts.push_back(at);
+      const std::string expected = ShownPlainly(reference, stream, cuts);
       for (size_t capacity = kMaxShownPerByte; capacity <= 20; ++capacity) {
         TerminalGlyphs glyphs = reference;
-        EXPECT_EQ(Translated(glyphs, stream, cuts, capacity), expected)
-            << codeset << ", pieces of " << piece << ", capacity " << capacity;
+        EXPECT_EQ(Translated(glyphs, Writes(stream, cuts), capacity), expected)
+            << codeset << ", writes of " << piece << ", capacity " << capacity;
       }
     }
   }
