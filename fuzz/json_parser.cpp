@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <set>
-#include <utility>
 
 namespace zavtok::json {
 
@@ -92,8 +91,9 @@ class Parser {
       Blanks();
       if (!Take(':')) return Fail("':' expected");
       Blanks();
-      object->members.emplace_back(std::move(name), json::Value());
-      if (!Value(&object->members.back().second, depth + 1)) return false;
+      object->items.emplace_back();
+      object->items.back().name = std::move(name);
+      if (!Value(&object->items.back(), depth + 1)) return false;
       Blanks();
       if (Take('}')) return true;
       if (!Take(',')) return Fail("',' or '}' expected");
@@ -322,11 +322,11 @@ void Write(const Value& value, std::string* out) {
   switch (value.type) {
     case Type::Object: {
       *out += '{';
-      for (size_t i = 0; i < value.members.size(); ++i) {
+      for (size_t i = 0; i < value.items.size(); ++i) {
         if (i > 0) *out += ',';
-        WriteString(value.members[i].first, out);
+        WriteString(value.items[i].name, out);
         *out += ':';
-        Write(value.members[i].second, out);
+        Write(value.items[i], out);
       }
       *out += '}';
       break;
@@ -365,7 +365,8 @@ std::string DifferenceAt(const Value& got, const Value& wanted, const std::strin
   if (got.type != wanted.type) return std::string(TypeName(got.type)) + both();
   switch (got.type) {
     case Type::Object:
-      for (const auto& [name, member] : wanted.members) {
+      for (const Value& member : wanted.items) {
+        const std::string& name = member.name;
         const Value* other = got.Member(name);
         if (other == nullptr) return "no member \"" + name + "\" at " + where;
         if (std::string fault =
@@ -374,7 +375,8 @@ std::string DifferenceAt(const Value& got, const Value& wanted, const std::strin
           return fault;
         }
       }
-      for (const auto& [name, member] : got.members) {
+      for (const Value& member : got.items) {
+        const std::string& name = member.name;
         if (wanted.Member(name) == nullptr) return "a member \"" + name + "\" too many at " + where;
       }
       return "";
@@ -402,8 +404,9 @@ std::string DifferenceAt(const Value& got, const Value& wanted, const std::strin
 }  // namespace
 
 const Value* Value::Member(std::string_view name) const {
-  for (const auto& [member_name, member] : members) {
-    if (member_name == name) return &member;
+  if (type != Type::Object) return nullptr;
+  for (const Value& member : items) {
+    if (member.name == name) return &member;
   }
   return nullptr;
 }

@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zavtok::json {
@@ -18,11 +17,11 @@ enum class Type { Object, Array, String, Number, True, False, Null };
 // A parsed value.
 struct Value {
   Type type = Type::Null;
+  // The name it goes by as a member of an object; none for an array's item or the whole.
+  std::string name;
   // A string's characters as UTF-8, escapes decoded; a number as it is written.
   std::string text;
-  // An object's members in their order, no name twice.
-  std::vector<std::pair<std::string, Value>> members;
-  // An array's items.
+  // An array's items, or an object's members in their order, each with its name, no name twice.
   std::vector<Value> items;
 
   // The member of an object named `name`; null when there is none or this is no object.

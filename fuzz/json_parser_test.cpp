@@ -106,8 +106,8 @@ TEST(JsonParserTest, HandsOverTheValueAsATree) {
   ASSERT_EQ(Parse(R"( {"a":[1,-2.5e3,"\u00e9\n"],"b":{"c":null,"d":true},"e":false} )", &value),
             "");
   EXPECT_EQ(value.type, Type::Object);
-  ASSERT_EQ(value.members.size(), 3u);
-  EXPECT_EQ(value.members[0].first, "a");
+  ASSERT_EQ(value.items.size(), 3u);
+  EXPECT_EQ(value.items[0].name, "a");
   const Value* a = value.Member("a");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->items.size(), 3u);

@@ -276,21 +276,20 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
 // The sarif log without what may differ: the rules' list, which the results are checked against
 // first, and each result's ruleIndex, checked with it.
 json::Value WithoutRules(json::Value log) {
-  for (auto& [name, runs] : log.members) {
-    if (name != "runs") continue;
+  const auto named = [](std::string_view name) {
+    return [name](const json::Value& member) { return member.name == name; };
+  };
+  for (json::Value& runs : log.items) {
+    if (runs.name != "runs") continue;
     for (json::Value& run : runs.items) {
-      for (auto& [run_name, part] : run.members) {
-        if (run_name == "tool") {
-          for (auto& [tool_name, driver] : part.members) {
-            if (tool_name == "driver") {
-              std::erase_if(driver.members, [](const auto& m) { return m.first == "rules"; });
-            }
+      for (json::Value& part : run.items) {
+        if (part.name == "tool") {
+          for (json::Value& driver : part.items) {
+            if (driver.name == "driver") std::erase_if(driver.items, named("rules"));
           }
         }
-        if (run_name == "results") {
-          for (json::Value& result : part.items) {
-            std::erase_if(result.members, [](const auto& m) { return m.first == "ruleIndex"; });
-          }
+        if (part.name == "results") {
+          for (json::Value& result : part.items) std::erase_if(result.items, named("ruleIndex"));
         }
       }
     }
