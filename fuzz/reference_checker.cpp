@@ -472,8 +472,9 @@ std::vector<Note> Notes(std::string_view database, const std::vector<Line>& line
         {NoteKind::ByteOrderMark, 1, 1, true, " begins with a UTF-8 byte order mark", 1});
   }
 
-  // A line holds UTF-8 text when a well-formed sequence of two to four bytes starts in it; the
-  // note points at the lead byte of the first line's first one.
+  // A line holds UTF-8 text when a well-formed sequence of two to four bytes starts in it, the
+  // bytes past the 255th included; the note points at the lead byte of the first line's first
+  // one. A byte order mark, EF BB BF, is such a sequence too.
   int64_t utf8_lines = 0;
   Note utf8 = {NoteKind::Utf8Text, 0, 0, false, "", 0};
   for (size_t i = 0; i < text_lines.size(); ++i) {
