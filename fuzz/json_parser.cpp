@@ -14,9 +14,9 @@ class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  std::string Whole(Type* type) {
+  std::string Whole(json::Value* value) {
     Blanks();
-    if (!Value(type, 0)) return error_;
+    if (!Value(value, 0)) return error_;
     Blanks();
     if (at_ != text_.size()) Fail("data after the value");
     return error_;
@@ -43,35 +43,38 @@ class Parser {
     return true;
   }
 
-  bool Value(Type* type, int depth) {
+  bool Value(json::Value* value, int depth) {
     if (depth >= kDeepest) return Fail("values nested too deep");
-    std::string ignored;
     switch (Peek()) {
       case '{':
-        *type = Type::Object;
-        return Object(depth);
+        value->type = Type::Object;
+        return Object(value, depth);
       case '[':
-        *type = Type::Array;
-        return Array(depth);
+        value->type = Type::Array;
+        return Array(value, depth);
       case '"':
-        *type = Type::String;
-        return String(&ignored);
+        value->type = Type::String;
+        return String(&value->text);
       case 't':
-        *type = Type::True;
+        value->type = Type::True;
         return Word("true");
       case 'f':
-        *type = Type::False;
+        value->type = Type::False;
         return Word("false");
       case 'n':
-        *type = Type::Null;
+        value->type = Type::Null;
         return Word("null");
-      default:
-        *type = Type::Number;
-        return Number();
+      default: {
+        value->type = Type::Number;
+        const size_t start = at_;
+        if (!Number()) return false;
+        value->text = std::string(text_.substr(start, at_ - start));
+        return true;
+      }
     }
   }
 
-  bool Object(int depth) {
+  bool Object(json::Value* object, int depth) {
     ++at_;  // the {
     Blanks();
     if (Take('}')) return true;
@@ -88,8 +91,9 @@ class Parser {
       Blanks();
       if (!Take(':')) return Fail("':' expected");
       Blanks();
-      Type type;
-      if (!Value(&type, depth + 1)) return false;
+      object->items.emplace_back();
+      object->items.back().name = std::move(name);
+      if (!Value(&object->items.back(), depth + 1)) return false;
       Blanks();
       if (Take('}')) return true;
       if (!Take(',')) return Fail("',' or '}' expected");
@@ -97,13 +101,13 @@ class Parser {
     }
   }
 
-  bool Array(int depth) {
+  bool Array(json::Value* array, int depth) {
     ++at_;  // the [
     Blanks();
     if (Take(']')) return true;
     for (;;) {
-      Type type;
-      if (!Value(&type, depth + 1)) return false;
+      array->items.emplace_back();
+      if (!Value(&array->items.back(), depth + 1)) return false;
       Blanks();
       if (Take(']')) return true;
       if (!Take(',')) return Fail("',' or ']' expected");
@@ -281,10 +285,152 @@ class Parser {
   std::string error_;
 };
 
+const char* TypeName(Type type) {
+  switch (type) {
+    case Type::Object:
+      return "an object";
+    case Type::Array:
+      return "an array";
+    case Type::String:
+      return "a string";
+    case Type::Number:
+      return "a number";
+    default:
+      return "a literal";
+  }
+}
+
+void WriteString(std::string_view text, std::string* out) {
+  *out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      const char* digits = "0123456789abcdef";
+      *out += "\\u00";
+      *out += digits[(c >> 4) & 15];
+      *out += digits[c & 15];
+    } else {
+      *out += c;
+    }
+  }
+  *out += '"';
+}
+
+void Write(const Value& value, std::string* out) {
+  switch (value.type) {
+    case Type::Object: {
+      *out += '{';
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        if (i > 0) *out += ',';
+        WriteString(value.items[i].name, out);
+        *out += ':';
+        Write(value.items[i], out);
+      }
+      *out += '}';
+      break;
+    }
+    case Type::Array:
+      *out += '[';
+      for (size_t i = 0; i < value.items.size(); ++i) {
+        if (i > 0) *out += ',';
+        Write(value.items[i], out);
+      }
+      *out += ']';
+      break;
+    case Type::String:
+      WriteString(value.text, out);
+      break;
+    case Type::Number:
+      *out += value.text;
+      break;
+    case Type::True:
+      *out += "true";
+      break;
+    case Type::False:
+      *out += "false";
+      break;
+    case Type::Null:
+      *out += "null";
+      break;
+  }
+}
+
+std::string DifferenceAt(const Value& got, const Value& wanted, const std::string& path) {
+  const std::string where = path.empty() ? "the top" : path;
+  const auto both = [&] {
+    return " at " + where + ": " + Written(got) + ", not " + Written(wanted);
+  };
+  if (got.type != wanted.type) return std::string(TypeName(got.type)) + both();
+  switch (got.type) {
+    case Type::Object:
+      for (const Value& member : wanted.items) {
+        const std::string& name = member.name;
+        const Value* other = got.Member(name);
+        if (other == nullptr) return "no member \"" + name + "\" at " + where;
+        if (std::string fault =
+                DifferenceAt(*other, member, path + (path.empty() ? "" : ".") + name);
+            !fault.empty()) {
+          return fault;
+        }
+      }
+      for (const Value& member : got.items) {
+        const std::string& name = member.name;
+        if (wanted.Member(name) == nullptr) return "a member \"" + name + "\" too many at " + where;
+      }
+      return "";
+    case Type::Array:
+      for (size_t i = 0; i < got.items.size() && i < wanted.items.size(); ++i) {
+        if (std::string fault =
+                DifferenceAt(got.items[i], wanted.items[i], path + "[" + std::to_string(i) + "]");
+            !fault.empty()) {
+          return fault;
+        }
+      }
+      if (got.items.size() != wanted.items.size()) {
+        return std::to_string(got.items.size()) + " items, not " +
+               std::to_string(wanted.items.size()) + ", at " + where;
+      }
+      return "";
+    case Type::String:
+    case Type::Number:
+      return got.text == wanted.text ? "" : "another value" + both();
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
+const Value* Value::Member(std::string_view name) const {
+  if (type != Type::Object) return nullptr;
+  for (const Value& member : items) {
+    if (member.name == name) return &member;
+  }
+  return nullptr;
+}
+
+std::string Parse(std::string_view text, Value* value) {
+  *value = Value();
+  return Parser(text).Whole(value);
+}
+
 std::string Parse(std::string_view text, Type* type) {
-  return Parser(text).Whole(type);
+  Value value;
+  std::string fault = Parse(text, &value);
+  *type = value.type;
+  return fault;
+}
+
+std::string Difference(const Value& got, const Value& wanted) {
+  return DifferenceAt(got, wanted, "");
+}
+
+std::string Written(const Value& value) {
+  std::string out;
+  Write(value, &out);
+  return out;
 }
 
 }  // namespace zavtok::json

@@ -100,5 +100,57 @@ TEST(JsonParserTest, RefusesEveryFaultWithItsPlace) {
   EXPECT_EQ(Parse(std::string(64, '[') + std::string(64, ']'), &type), "");
 }
 
+// The tree holds what the text says: members in their order, strings decoded, numbers as written.
+TEST(JsonParserTest, HandsOverTheValueAsATree) {
+  Value value;
+  ASSERT_EQ(Parse(R"( {"a":[1,-2.5e3,"\u00e9\n"],"b":{"c":null,"d":true},"e":false} )", &value),
+            "");
+  EXPECT_EQ(value.type, Type::Object);
+  ASSERT_EQ(value.items.size(), 3u);
+  EXPECT_EQ(value.items[0].name, "a");
+  const Value* a = value.Member("a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->items.size(), 3u);
+  EXPECT_EQ(a->items[1].type, Type::Number);
+  EXPECT_EQ(a->items[1].text, "-2.5e3");
+  EXPECT_EQ(a->items[2].text, "\xC3\xA9\n");
+  EXPECT_EQ(value.Member("b")->Member("c")->type, Type::Null);
+  EXPECT_EQ(value.Member("x"), nullptr);
+  EXPECT_EQ(a->Member("a"), nullptr);
+  // Written back compactly, the characters above 127 as their bytes, a control one escaped.
+  EXPECT_EQ(Written(value),
+            "{\"a\":[1,-2.5e3,\"\xC3\xA9\\u000a\"],\"b\":{\"c\":null,\"d\":true},\"e\":false}");
+}
+
+// Two documents say the same whatever the order of their members and the spelling of their
+// strings; the first place where they part is named, with both sides.
+TEST(JsonParserTest, DifferenceNamesThePathWhereTwoValuesPart) {
+  const std::string wanted = R"({"runs":[{"results":[{"text":"a","line":1}],"id":"x"}],"v":"2"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {wanted, ""},
+      {R"({"v":"2","runs":[{"id":"x","results":[{"line":1,"text":"\u0061"}]}]})", ""},
+      {R"({"runs":[{"results":[{"text":"b","line":1}],"id":"x"}],"v":"2"})",
+       R"(another value at runs[0].results[0].text: "b", not "a")"},
+      {R"({"runs":[{"results":[{"text":"a","line":1.0}],"id":"x"}],"v":"2"})",
+       "another value at runs[0].results[0].line: 1.0, not 1"},
+      {R"({"runs":[{"results":[],"id":"x"}],"v":"2"})", "0 items, not 1, at runs[0].results"},
+      {R"({"runs":[{"results":[{"text":"a"}],"id":"x"}],"v":"2"})",
+       R"(no member "line" at runs[0].results[0])"},
+      {R"({"runs":[{"results":[{"text":"a","line":1}],"id":"x"}],"v":"2","w":0})",
+       R"(a member "w" too many at the top)"},
+      {R"({"runs":{},"v":"2"})",
+       R"(an object at runs: {}, not [{"results":[{"text":"a","line":1}],"id":"x"}])"},
+      {R"({"runs":[{"results":[{"text":"a","line":1}],"id":null}],"v":"2"})",
+       R"(a literal at runs[0].id: null, not "x")"},
+  };
+  Value wanted_value;
+  ASSERT_EQ(Parse(wanted, &wanted_value), "");
+  for (const auto& [got, difference] : cases) {
+    Value got_value;
+    ASSERT_EQ(Parse(got, &got_value), "") << got;
+    EXPECT_EQ(Difference(got_value, wanted_value), difference) << got;
+  }
+}
+
 }  // namespace
 }  // namespace zavtok::json

@@ -93,6 +93,8 @@ enum class What { Layout, Order, Duplicate, Unknown };
 // One diagnostic, with all that any form shows of it.
 struct Diagnostic {
   size_t line = 0;
+  // The byte of the line it is about, counting from 1.
+  size_t column = 0;
   What what = What::Unknown;
   Kind kind = Kind::Unknown;
   std::string message;  // the report's text of it
@@ -100,19 +102,99 @@ struct Diagnostic {
   std::string echo;     // Layout and Unknown: the first 52 bytes of the line
   // Order and Duplicate: the last ID of each level above the line's own, from the vendor down.
   std::vector<std::pair<std::string, int32_t>> levels;
+  // Order and Duplicate: the line of the entry that holds the last ID of the line's own level,
+  // that ID in its kind's number of digits, and the words of the note that points at it.
+  size_t related_line = 0;
+  std::string related_id;
+  std::string related_words;
 };
+
+// The kinds of note, each with its rule in the SARIF log.
+enum class NoteKind { ByteOrderMark, Utf8Text, StrayLineFeed, LoneCr, LongLines, CtrlZ, NoEntries };
 
 // One note on what the text held: its place, its words and how many things it counts.
 struct Note {
+  NoteKind kind = NoteKind::NoEntries;
   size_t line = 0;
-  std::string text;
+  size_t column = 1;
+  // The words open with the database's name, which each form writes in its own way; `words` are
+  // those after it.
+  bool opens_with_name = false;
+  std::string words;
   int64_t count = 0;
 };
 
-// The run so far: its diagnostics, the last ID of each level (-1 for none) and the counts.
+// The rules of the SARIF log, in its order: the diagnostics' four, then one per kind of note.
+struct Rule {
+  const char* id;
+  const char* level;
+  const char* description;
+};
+constexpr Rule kRules[] = {
+    {"layout", "error",
+     "An entry line departs from the layout of its kind: a TAB missing, the line too short, or an "
+     "ID that is not upper-case hexadecimal"},
+    {"order", "error", "An ID is below the last ID of its level"},
+    {"duplicate", "error", "An ID repeats the last ID of its level"},
+    {"unknown", "error", "A line of no known kind"},
+    {"byte-order-mark", "warning",
+     "The file begins with a UTF-8 byte order mark, which makes its first line one of no known "
+     "kind"},
+    {"stray-line-feed", "warning",
+     "Line feeds without a carriage return: the lines they end ran together"},
+    {"long-line", "warning",
+     "Lines longer than 255 bytes: only their first 255 bytes were checked"},
+    {"ctrl-z", "warning",
+     "A Ctrl-Z ends the text before the end of the file: the bytes after it were not checked"},
+    {"no-entries", "warning", "The database holds no entry line"},
+    {"utf-8-text", "warning", "Lines hold UTF-8 text, but this format is code page 437"},
+    {"lone-carriage-return", "warning", "Lines end with a CR alone, not CR LF"},
+};
+
+const char* RuleOf(What what) {
+  switch (what) {
+    case What::Layout:
+      return "layout";
+    case What::Order:
+      return "order";
+    case What::Duplicate:
+      return "duplicate";
+    default:
+      return "unknown";
+  }
+}
+
+const char* RuleOf(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::ByteOrderMark:
+      return "byte-order-mark";
+    case NoteKind::Utf8Text:
+      return "utf-8-text";
+    case NoteKind::StrayLineFeed:
+      return "stray-line-feed";
+    case NoteKind::LoneCr:
+      return "lone-carriage-return";
+    case NoteKind::LongLines:
+      return "long-line";
+    case NoteKind::CtrlZ:
+      return "ctrl-z";
+    default:
+      return "no-entries";
+  }
+}
+
+size_t RuleIndex(std::string_view id) {
+  size_t index = 0;
+  while (kRules[index].id != id) ++index;
+  return index;
+}
+
+// The run so far: its diagnostics, the last ID of each level (-1 for none) with the line of the
+// entry that holds it, and the counts.
 struct Run {
   std::vector<Diagnostic> diagnostics;
   int32_t vendor = -1, device = -1, oem = -1, subsys = -1, rev = -1;
+  size_t vendor_line = 0, device_line = 0, oem_line = 0, subsys_line = 0, rev_line = 0;
   int64_t comments = 0, blanks = 0, vendors = 0, devices = 0, oems = 0, subsystems = 0,
           revisions = 0, xcodes = 0, unknown = 0;
   size_t line_number = 0;
@@ -124,10 +206,29 @@ struct Run {
 void Run::UnknownLine(std::string_view line) {
   Diagnostic diagnostic;
   diagnostic.line = line_number;
+  diagnostic.column = 1;
   diagnostic.what = What::Unknown;
   diagnostic.echo = std::string(line.substr(0, kEcho));
   diagnostic.message = "Unknown line   : " + diagnostic.echo;
   diagnostics.push_back(diagnostic);
+}
+
+// The first byte, counting from 1, at which `line` departs from the layout of a kind whose ID
+// field is `width` digits, the bytes read in order: a TAB second, the upper-case hexadecimal
+// digits from the third, a TAB after them and then one byte of text at least. When the line ends
+// first, the byte just past its end. 0 when it keeps the layout.
+size_t LayoutColumn(std::string_view line, size_t width) {
+  const size_t second_tab = 3 + width;
+  for (size_t position = 2; position <= second_tab + 1; ++position) {
+    if (position > line.size()) return line.size() + 1;
+    const char c = line[position - 1];
+    if (position == 2 || position == second_tab) {
+      if (c != kTab) return position;
+    } else if (position < second_tab) {
+      if (!IsUpperHexDigit(c)) return position;
+    }
+  }
+  return 0;
 }
 
 void Run::EntryLine(Kind kind, std::string_view line) {
@@ -172,6 +273,7 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (field_error) {
     Diagnostic diagnostic;
     diagnostic.line = line_number;
+    diagnostic.column = LayoutColumn(line, width);
     diagnostic.what = What::Layout;
     diagnostic.kind = kind;
     diagnostic.field = field;
@@ -184,32 +286,44 @@ void Run::EntryLine(Kind kind, std::string_view line) {
 
   const int32_t value = ParseHexId(field);
   int32_t* own = nullptr;
+  size_t* own_line = nullptr;
+  std::string name;
   std::string message;
   std::vector<std::pair<std::string, int32_t>> levels;
   switch (kind) {
     case Kind::Vendor:
       own = &vendor;
+      own_line = &vendor_line;
+      name = "VENDOR";
       message = "VENDOR " + field;
       break;
     case Kind::Device:
       own = &device;
+      own_line = &device_line;
+      name = "DEVICE";
       message = "DEVICE " + field + ", (Vendor " + ContextId(vendor) + ")";
       levels = {{"vendor", vendor}};
       break;
     case Kind::Oem:
       own = &oem;
+      own_line = &oem_line;
+      name = "OEM";
       message =
           "OEM " + field + " (Device " + ContextId(device) + ", Vendor " + ContextId(vendor) + ")";
       levels = {{"vendor", vendor}, {"device", device}};
       break;
     case Kind::Subsys:
       own = &subsys;
+      own_line = &subsys_line;
+      name = "SUBSYS";
       message = "SUBSYS " + field + " (OEM " + ContextId(oem) + " Device " + ContextId(device) +
                 ", Vendor " + ContextId(vendor) + ")";
       levels = {{"vendor", vendor}, {"device", device}, {"oem", oem}};
       break;
     default:
       own = &rev;
+      own_line = &rev_line;
+      name = "REV";
       message = "REV " + field + " (SUBSYS " + ContextId(subsys) + " OEM " + ContextId(oem) +
                 " Device " + ContextId(device) + ", Vendor " + ContextId(vendor) + ")";
       levels = {{"vendor", vendor}, {"device", device}, {"oem", oem}, {"subsystem", subsys}};
@@ -218,14 +332,22 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (value < *own || value == *own) {
     Diagnostic diagnostic;
     diagnostic.line = line_number;
+    diagnostic.column = 3;
     diagnostic.what = value < *own ? What::Order : What::Duplicate;
     diagnostic.kind = kind;
     diagnostic.field = field;
     diagnostic.levels = levels;
     diagnostic.message = message + (value < *own ? " out of order" : " duplicated");
+    diagnostic.related_line = *own_line;
+    // The last ID as its value shows it, in the kind's own number of digits.
+    diagnostic.related_id = FourHexDigits(*own).substr(4 - (kind == Kind::Rev ? 2 : 4));
+    diagnostic.related_words =
+        value < *own ? "the " + name + " before it, " + diagnostic.related_id
+                     : "the same ID as line " + DecimalText(static_cast<int64_t>(line_number));
     diagnostics.push_back(diagnostic);
   }
   *own = value;
+  *own_line = line_number;
 
   if (kind == Kind::Vendor) device = -1;
   if (kind == Kind::Device) {
@@ -239,46 +361,182 @@ bool IsEntry(Kind kind) {
   return kind != Kind::Blank && kind != Kind::Comment && kind != Kind::Unknown;
 }
 
-// The name as a note's words show it: any byte but printable ASCII as "?".
-std::string NameInWords(std::string_view name) {
-  std::string words;
-  for (const char c : name) words += (c >= 32 && c <= 126) ? c : '?';
-  return words;
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, and its character; 0 when
+// none starts there (a stray or missing continuation byte, an overlong form, a surrogate, or a
+// value past U+10FFFF).
+size_t Utf8Sequence(std::string_view bytes, uint32_t* code) {
+  const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.empty()) return 0;
+  size_t length = 0;
+  uint32_t value = 0;
+  uint32_t least = 0;
+  if (byte(0) >= 0xC0 && byte(0) <= 0xDF) {
+    length = 2;
+    value = byte(0) & 0x1F;
+    least = 0x80;
+  } else if (byte(0) >= 0xE0 && byte(0) <= 0xEF) {
+    length = 3;
+    value = byte(0) & 0x0F;
+    least = 0x800;
+  } else if (byte(0) >= 0xF0 && byte(0) <= 0xF7) {
+    length = 4;
+    value = byte(0) & 0x07;
+    least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code = value;
+  return length;
 }
 
-// The notes in the order they are written: byte order mark, line feeds, long lines, Ctrl-Z, no
-// entry line.
-std::vector<Note> Notes(std::string_view database, std::string_view name,
-                        const std::vector<Line>& lines) {
+// One line of the text with every byte it holds, those past the 255th included.
+struct TextLine {
+  size_t start = 0;
+  size_t size = 0;
+  bool ended = false;    // a CR ends it
+  bool lone_cr = false;  // and no LF follows that CR
+};
+
+// The lines of `text`, which holds no Ctrl-Z: a line ends at a CR, and an LF right after that CR
+// goes with it.
+std::vector<TextLine> TextLines(std::string_view text) {
+  std::vector<TextLine> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    TextLine line;
+    line.start = i;
+    while (i < text.size() && text[i] != kCr) ++i;
+    line.size = i - line.start;
+    if (i < text.size()) {
+      line.ended = true;
+      ++i;
+      if (i < text.size() && text[i] == kLf) {
+        ++i;
+      } else {
+        line.lone_cr = true;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The words of the notes on UTF-8 text and on lone CRs, for one line and for several.
+std::string Utf8TextWords(int64_t lines, size_t first) {
+  const std::string line = DecimalText(static_cast<int64_t>(first));
+  if (lines == 1) {
+    return "1 line holds UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 "
+           "converts it); it is line " +
+           line;
+  }
+  return DecimalText(lines) +
+         " lines hold UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 "
+         "converts them); the first is line " +
+         line;
+}
+
+std::string LoneCrWords(int64_t lines, size_t first) {
+  const std::string line = DecimalText(static_cast<int64_t>(first));
+  if (lines == 1) {
+    return "1 line ends with a CR alone, not CR LF (a file converted to DOS line ends twice has "
+           "CR CR LF); it is line " +
+           line;
+  }
+  return DecimalText(lines) +
+         " lines end with a CR alone, not CR LF (a file converted to DOS line ends twice has CR "
+         "CR LF); the first is line " +
+         line;
+}
+
+// The notes in the order they are written: byte order mark, UTF-8 text, line feeds, lone CRs,
+// long lines, Ctrl-Z, no entry line. Lines and columns count from 1; a line holds every byte
+// before its line end, so that a column can be past the 255th byte.
+std::vector<Note> Notes(std::string_view database, const std::vector<Line>& lines, bool new_notes) {
+  size_t end = 0;
+  while (end < database.size() && database[end] != kCtrlZ) ++end;
+  const std::string_view text = database.substr(0, end);
+  const std::vector<TextLine> text_lines = TextLines(text);
+  const auto line_bytes = [&text](const TextLine& line) {
+    return text.substr(line.start, line.size);
+  };
+
   std::vector<Note> notes;
   if (database.substr(0, 3) == "\xEF\xBB\xBF") {
-    notes.push_back({1, NameInWords(name) + " begins with a UTF-8 byte order mark", 1});
+    notes.push_back(
+        {NoteKind::ByteOrderMark, 1, 1, true, " begins with a UTF-8 byte order mark", 1});
   }
 
-  // A byte stands in line 1 + the number of CRs before it: only a CR ends a line.
-  size_t end = 0;
-  size_t crs = 0;
+  // A line holds UTF-8 text when a well-formed sequence of two to four bytes starts in it, the
+  // bytes past the 255th included; the note points at the lead byte of the first line's first
+  // one. A byte order mark, EF BB BF, is such a sequence too.
+  int64_t utf8_lines = 0;
+  Note utf8 = {NoteKind::Utf8Text, 0, 0, false, "", 0};
+  for (size_t i = 0; i < text_lines.size(); ++i) {
+    const std::string_view bytes = line_bytes(text_lines[i]);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      uint32_t code = 0;
+      if (Utf8Sequence(bytes.substr(at), &code) == 0) continue;
+      if (utf8_lines == 0) {
+        utf8.line = i + 1;
+        utf8.column = at + 1;
+      }
+      ++utf8_lines;
+      break;
+    }
+  }
+  if (new_notes && utf8_lines > 0) {
+    utf8.words = Utf8TextWords(utf8_lines, utf8.line);
+    utf8.count = utf8_lines;
+    notes.push_back(utf8);
+  }
+
+  // Every LF within a line is stray: the LF right after a CR ends the line with it.
   int64_t line_feeds = 0;
-  size_t first_line_feed = 0;
-  while (end < database.size() && database[end] != kCtrlZ) {
-    if (database[end] == kLf && (end == 0 || database[end - 1] != kCr)) {
-      if (line_feeds == 0) first_line_feed = crs + 1;
+  Note lf = {NoteKind::StrayLineFeed, 0, 1, false, "", 0};
+  for (size_t i = 0; i < text_lines.size(); ++i) {
+    const std::string_view bytes = line_bytes(text_lines[i]);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes[at] != kLf) continue;
+      if (line_feeds == 0) {
+        lf.line = i + 1;
+        if (kNotesPointAtTheirByte) lf.column = at + 1;
+      }
       ++line_feeds;
     }
-    if (database[end] == kCr) ++crs;
-    ++end;
   }
   const std::string lf_text =
       " without a carriage return: this format ends lines with CR LF, so those lines ran together "
       "(unix2dos converts the file); ";
-  const std::string lf_line = DecimalText(static_cast<int64_t>(first_line_feed));
-  if (line_feeds == 1) {
-    notes.push_back({first_line_feed, "1 line feed" + lf_text + "it is in line " + lf_line, 1});
-  } else if (line_feeds > 1) {
-    notes.push_back(
-        {first_line_feed,
-         DecimalText(line_feeds) + " line feeds" + lf_text + "the first is in line " + lf_line,
-         line_feeds});
+  const std::string lf_line = DecimalText(static_cast<int64_t>(lf.line));
+  if (line_feeds > 0) {
+    lf.words = line_feeds == 1 ? "1 line feed" + lf_text + "it is in line " + lf_line
+                               : DecimalText(line_feeds) + " line feeds" + lf_text +
+                                     "the first is in line " + lf_line;
+    lf.count = line_feeds;
+    notes.push_back(lf);
+  }
+
+  // Every CR that no LF follows ends a line of its own; the note points at the first.
+  int64_t lone_crs = 0;
+  Note cr = {NoteKind::LoneCr, 0, 0, false, "", 0};
+  for (size_t i = 0; i < text_lines.size(); ++i) {
+    if (!text_lines[i].lone_cr) continue;
+    if (lone_crs == 0) {
+      cr.line = i + 1;
+      cr.column = text_lines[i].size + 1;
+    }
+    ++lone_crs;
+  }
+  if (new_notes && lone_crs > 0) {
+    cr.words = LoneCrWords(lone_crs, cr.line);
+    cr.count = lone_crs;
+    notes.push_back(cr);
   }
 
   int64_t long_lines = 0;
@@ -290,26 +548,31 @@ std::vector<Note> Notes(std::string_view database, std::string_view name,
   }
   const std::string first = DecimalText(static_cast<int64_t>(first_long));
   if (long_lines == 1) {
-    notes.push_back({first_long, "1 line longer than 255 bytes was cut: line " + first, 1});
+    notes.push_back({NoteKind::LongLines, first_long, kLineLimit + 1, false,
+                     "1 line longer than 255 bytes was cut: line " + first, 1});
   } else if (long_lines > 1) {
-    notes.push_back({first_long,
+    notes.push_back({NoteKind::LongLines, first_long, kLineLimit + 1, false,
                      DecimalText(long_lines) +
                          " lines longer than 255 bytes were cut; the first is line " + first,
                      long_lines});
   }
 
   // A Ctrl-Z as the file's last byte is how DOS editors end a file; one with bytes after it hides
-  // them.
+  // them. It stands after the last line when a line end closes that line, otherwise in it.
   if (end < database.size()) {
     const int64_t after = static_cast<int64_t>(database.size() - end - 1);
-    const size_t line = crs + 1;
+    const bool after_line_end = text_lines.empty() || text_lines.back().ended;
+    const size_t line = after_line_end ? text_lines.size() + 1 : text_lines.size();
+    const size_t column = after_line_end ? 1 : text_lines.back().size + 1;
     const std::string head =
         "a Ctrl-Z at line " + DecimalText(static_cast<int64_t>(line)) + " ends the text; the ";
+    const size_t shown_column = kNotesPointAtTheirByte ? column : 1;
     if (after == 1) {
-      notes.push_back({line, head + "byte after it was not checked", 1});
-    } else if (after > 1) {
       notes.push_back(
-          {line, head + DecimalText(after) + " bytes after it were not checked", after});
+          {NoteKind::CtrlZ, line, shown_column, false, head + "byte after it was not checked", 1});
+    } else if (after > 1) {
+      notes.push_back({NoteKind::CtrlZ, line, shown_column, false,
+                       head + DecimalText(after) + " bytes after it were not checked", after});
     }
   }
 
@@ -317,13 +580,24 @@ std::vector<Note> Notes(std::string_view database, std::string_view name,
   for (const Line& line : lines) {
     if (IsEntry(Classify(line.text))) any_entry = true;
   }
-  if (!any_entry) notes.push_back({1, NameInWords(name) + " holds no entry line", 0});
+  if (!any_entry) notes.push_back({NoteKind::NoEntries, 1, 1, true, " holds no entry line", 0});
   return notes;
+}
+
+// The name as a note's words show it in the report form: any byte but printable ASCII as "?".
+std::string NameInWords(std::string_view name) {
+  std::string words;
+  for (const char c : name) words += (c >= 32 && c <= 126) ? c : '?';
+  return words;
+}
+
+std::string Number(size_t n) {
+  return DecimalText(static_cast<int64_t>(n));
 }
 
 // "<name>:<line>: ", the place an editor jumps to.
 std::string Place(std::string_view name, size_t line) {
-  return std::string(name) + ":" + DecimalText(static_cast<int64_t>(line)) + ": ";
+  return std::string(name) + ":" + Number(line) + ": ";
 }
 
 void WriteReport(const Run& run, const std::vector<Note>& notes, std::string_view name,
@@ -357,14 +631,73 @@ void WriteReport(const Run& run, const std::vector<Note>& notes, std::string_vie
 
   for (const Note& note : notes) {
     result->notes += (options.line_numbers ? Place(name, note.line) + "note: " : "zavtok: note: ") +
-                     note.text + "\n";
+                     (note.opens_with_name ? NameInWords(name) : "") + note.words + "\n";
   }
 }
 
-// A message as ASCII text: TAB as \t, a backslash doubled, any other byte but printable ASCII as
-// \x and two upper-case digits.
-std::string GccEscaped(std::string_view text) {
+bool IsPrintableAscii(unsigned char byte) {
+  return byte >= 32 && byte <= 126;
+}
+
+// "\x" and two upper-case hexadecimal digits.
+std::string HexEscape(unsigned char byte) {
   const char* digits = "0123456789ABCDEF";
+  return std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+}
+
+// How far any form of a name goes: a byte whose form would take it past this many bytes is left
+// out, with all after it.
+constexpr size_t kNameLimit = 1024;
+
+// `name` with each byte as `form` writes it, cut before the first byte whose form does not fit.
+template <typename ByteForm>
+std::string CutName(std::string_view name, ByteForm form) {
+  std::string written;
+  for (const char c : name) {
+    const std::string piece = form(static_cast<unsigned char>(c));
+    if (written.size() + piece.size() > kNameLimit) break;
+    written += piece;
+  }
+  return written;
+}
+
+// The name in the gcc form, and in the github form's messages before GitHub's own escapes: a
+// control byte as \x and its digits, every other byte as it is.
+std::string NameAsGiven(unsigned char byte) {
+  return byte < 32 || byte == 127 ? HexEscape(byte) : std::string(1, static_cast<char>(byte));
+}
+
+std::string GccName(std::string_view name) {
+  return CutName(name, NameAsGiven);
+}
+
+// The name as a GitHub command's property: % : and , escaped as GitHub escapes them.
+std::string GithubProperty(std::string_view name) {
+  return CutName(name, [](unsigned char byte) -> std::string {
+    switch (byte) {
+      case '%':
+        return "%25";
+      case ':':
+        return "%3A";
+      case ',':
+        return "%2C";
+      default:
+        return NameAsGiven(byte);
+    }
+  });
+}
+
+// The name in a GitHub command's message, where only % is escaped.
+std::string GithubTextName(std::string_view name) {
+  return CutName(name, [](unsigned char byte) -> std::string {
+    return byte == '%' ? "%25" : NameAsGiven(byte);
+  });
+}
+
+// A message as ASCII text: TAB as \t, a backslash doubled, a double quote as \x22 so that no
+// editor reads a quoted word and a number as a place, any other byte but printable ASCII as \x
+// and two upper-case digits.
+std::string GccMessage(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -372,12 +705,27 @@ std::string GccEscaped(std::string_view text) {
       escaped += "\\\\";
     } else if (c == kTab) {
       escaped += "\\t";
-    } else if (byte >= 32 && byte <= 126) {
+    } else if (c == '"') {
+      escaped += "\\x22";
+    } else if (IsPrintableAscii(byte)) {
       escaped += c;
     } else {
-      escaped += "\\x";
-      escaped += digits[byte >> 4];
-      escaped += digits[byte & 15];
+      escaped += HexEscape(byte);
+    }
+  }
+  return escaped;
+}
+
+// A message in a GitHub command: the gcc form's, but a double quote as itself and % as %25.
+std::string GithubMessage(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '"') {
+      escaped += c;
+    } else if (c == '%') {
+      escaped += "%25";
+    } else {
+      escaped += GccMessage(std::string_view(&c, 1));
     }
   }
   return escaped;
@@ -385,11 +733,40 @@ std::string GccEscaped(std::string_view text) {
 
 void WriteGcc(const Run& run, const std::vector<Note>& notes, std::string_view name,
               Result* result) {
-  for (const Diagnostic& diagnostic : run.diagnostics) {
-    result->report += Place(name, diagnostic.line) + GccEscaped(diagnostic.message) + "\n";
+  const std::string file = GccName(name);
+  const auto place = [&file](size_t line, size_t column) {
+    return file + ":" + Number(line) + ":" + Number(column) + ": ";
+  };
+  for (const Diagnostic& d : run.diagnostics) {
+    result->report += place(d.line, d.column) + "error: " + GccMessage(d.message) + "\n";
+    if (d.related_line != 0) {
+      result->report += place(d.related_line, 3) + "note: " + d.related_words + "\n";
+    }
   }
-  for (const Note& note : notes)
-    result->report += Place(name, note.line) + "note: " + note.text + "\n";
+  for (const Note& note : notes) {
+    result->report += place(note.line, note.column) +
+                      "warning: " + (note.opens_with_name ? file : "") + note.words + "\n";
+  }
+}
+
+void WriteGithub(const Run& run, const std::vector<Note>& notes, std::string_view name,
+                 Result* result) {
+  const std::string file = GithubProperty(name);
+  const auto command = [&file](std::string_view level, size_t line, size_t column) {
+    return "::" + std::string(level) + " file=" + file + ",line=" + Number(line) +
+           ",col=" + Number(column) + ",title=zavtok::";
+  };
+  for (const Diagnostic& d : run.diagnostics) {
+    result->report += command("error", d.line, d.column) + GithubMessage(d.message) + "\n";
+    if (d.related_line != 0) {
+      result->report += command("notice", d.related_line, 3) + d.related_words + "\n";
+    }
+  }
+  for (const Note& note : notes) {
+    result->report += command("warning", note.line, note.column) +
+                      (note.opens_with_name ? GithubTextName(name) : "") +
+                      GithubMessage(note.words) + "\n";
+  }
 }
 
 // "\u" and four lower-case hexadecimal digits of a UTF-16 unit.
@@ -430,54 +807,26 @@ std::string AsciiInJson(unsigned char byte) {
   }
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, and its character; 0 when
-// none starts there (a stray or missing continuation byte, an overlong form, a surrogate, or a
-// value past U+10FFFF).
-size_t Utf8Sequence(std::string_view bytes, uint32_t* code) {
-  const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.empty()) return 0;
-  size_t length = 0;
-  uint32_t value = 0;
-  uint32_t least = 0;
-  if (byte(0) >= 0xC0 && byte(0) <= 0xDF) {
-    length = 2;
-    value = byte(0) & 0x1F;
-    least = 0x80;
-  } else if (byte(0) >= 0xE0 && byte(0) <= 0xEF) {
-    length = 3;
-    value = byte(0) & 0x0F;
-    least = 0x800;
-  } else if (byte(0) >= 0xF0 && byte(0) <= 0xF7) {
-    length = 4;
-    value = byte(0) & 0x07;
-    least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    value = value << 6 | (byte(i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *code = value;
-  return length;
-}
-
-// Database bytes as a JSON string: a byte above 127 is the character code page 437 shows for it.
-std::string JsonText(std::string_view text) {
-  std::string json = "\"";
+// Database bytes within a JSON string: a byte above 127 is the character code page 437 shows for
+// it.
+std::string JsonTextCharacters(std::string_view text) {
+  std::string json;
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     json += byte < 128 ? AsciiInJson(byte) : CharacterEscape(CodePage437(byte));
   }
-  return json + "\"";
+  return json;
 }
 
-// A file's name as a JSON string: what is UTF-8 in it is read as UTF-8, any other byte above 127
-// as code page 437.
-std::string JsonName(std::string_view name) {
-  std::string json = "\"";
+std::string JsonText(std::string_view text) {
+  return "\"" + JsonTextCharacters(text) + "\"";
+}
+
+// A file's name within a JSON string: its first 1024 bytes, what is UTF-8 in them read as UTF-8,
+// any other byte above 127 as code page 437.
+std::string JsonNameCharacters(std::string_view whole_name) {
+  const std::string_view name = whole_name.substr(0, kNameLimit);
+  std::string json;
   size_t i = 0;
   while (i < name.size()) {
     const unsigned char byte = static_cast<unsigned char>(name[i]);
@@ -493,7 +842,17 @@ std::string JsonName(std::string_view name) {
       ++i;
     }
   }
-  return json + "\"";
+  return json;
+}
+
+std::string JsonName(std::string_view name) {
+  return "\"" + JsonNameCharacters(name) + "\"";
+}
+
+// A note's words as a JSON string, the name in them as the "file" key gives it.
+std::string JsonNoteText(const Note& note, std::string_view name) {
+  return "\"" + (note.opens_with_name ? JsonNameCharacters(name) : "") +
+         JsonTextCharacters(note.words) + "\"";
 }
 
 std::string KindName(Kind kind) {
@@ -534,6 +893,7 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
   for (const Diagnostic& d : run.diagnostics) {
     const bool echoed = d.what == What::Layout || d.what == What::Unknown;
     std::string levels = "null";
+    std::string related = "null";
     if (!echoed) {
       levels = "{";
       for (const auto& [level, id] : d.levels) {
@@ -541,29 +901,111 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
         levels += "\"" + level + "\":" + (id < 0 ? "null" : "\"" + FourHexDigits(id) + "\"");
       }
       levels += "}";
+      related = "{\"line\":" + Number(d.related_line) + ",\"field\":\"" + d.related_id + "\"}";
     }
-    result->report += file + ",\"line\":" + DecimalText(static_cast<int64_t>(d.line)) +
+    result->report += file + ",\"line\":" + Number(d.line) + ",\"column\":" + Number(d.column) +
                       ",\"what\":\"" + WhatName(d.what) + "\",\"kind\":\"" + KindName(d.kind) +
                       "\",\"field\":" + (d.what == What::Unknown ? "null" : JsonText(d.field)) +
-                      ",\"levels\":" + levels +
+                      ",\"levels\":" + levels + ",\"related\":" + related +
                       ",\"text\":" + (echoed ? JsonText(d.echo) : "null") +
                       ",\"message\":" + JsonText(d.message) + "}\n";
   }
   for (const Note& note : notes) {
-    result->report += file + ",\"line\":" + DecimalText(static_cast<int64_t>(note.line)) +
-                      ",\"note\":" + JsonText(note.text) + ",\"count\":" + DecimalText(note.count) +
-                      "}\n";
+    result->report +=
+        file + ",\"line\":" + Number(note.line) + ",\"column\":" + Number(note.column) +
+        ",\"note\":" + JsonNoteText(note, name) + ",\"count\":" + DecimalText(note.count) + "}\n";
   }
   const auto count = [](std::string_view key, int64_t n) {
     return "\"" + std::string(key) + "\":" + DecimalText(n);
   };
-  result->report +=
-      file + ",\"size\":" + DecimalText(size) + ",\"entries\":{" + count("vendor", run.vendors) +
-      "," + count("device", run.devices) + "," + count("oem", run.oems) + "," +
-      count("subsystem", run.subsystems) + "," + count("revision", run.revisions) + "," +
-      count("xcode", run.xcodes) + "}," + count("comments", run.comments) + "," +
-      count("blanks", run.blanks) + "," + count("unknown", run.unknown) + "," +
-      count("diagnostics", static_cast<int64_t>(run.diagnostics.size())) + ",\"complete\":true}\n";
+  const int64_t checked =
+      run.vendors + run.devices + run.oems + run.subsystems + run.revisions + run.xcodes;
+  result->report += file + ",\"size\":" + DecimalText(size) + ",\"entries\":{" +
+                    count("vendor", run.vendors) + "," + count("device", run.devices) + "," +
+                    count("oem", run.oems) + "," + count("subsystem", run.subsystems) + "," +
+                    count("revision", run.revisions) + "," + count("xcode", run.xcodes) + "}," +
+                    count("checked", checked) + "," + count("comments", run.comments) + "," +
+                    count("blanks", run.blanks) + "," + count("unknown", run.unknown) + "," +
+                    count("diagnostics", static_cast<int64_t>(run.diagnostics.size())) +
+                    ",\"complete\":true}\n";
+}
+
+// A name as a relative URI reference: its first 1024 bytes, the unreserved characters and "/" as
+// themselves and every other byte as "%" and two upper-case digits.
+std::string UriOf(std::string_view whole_name) {
+  const char* digits = "0123456789ABCDEF";
+  std::string uri;
+  for (const char c : whole_name.substr(0, kNameLimit)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                            c == '~' || c == '/';
+    if (unreserved) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += digits[byte >> 4];
+      uri += digits[byte & 15];
+    }
+  }
+  return uri;
+}
+
+// One SARIF result: its rule, level and message at its place, and what more the caller adds
+// before its closing brace.
+std::string SarifResult(const char* rule, std::string_view level, const std::string& message,
+                        const std::string& location, const std::string& more) {
+  return "{\"ruleId\":\"" + std::string(rule) + "\",\"ruleIndex\":" + Number(RuleIndex(rule)) +
+         ",\"level\":\"" + std::string(level) + "\",\"message\":{\"text\":" + message +
+         "},\"locations\":[" + location + "]" + more + "}";
+}
+
+void WriteSarif(const Run& run, const std::vector<Note>& notes, std::string_view name, int64_t size,
+                Result* result) {
+  std::string& out = result->report;
+  out +=
+      "{\"version\":\"2.1.0\",\"$schema\":\"https://docs.oasis-open.org/sarif/sarif/v2.1.0/"
+      "errata01/os/schemas/sarif-schema-2.1.0.json\",\"runs\":[{\"tool\":{\"driver\":{\"name\":"
+      "\"zavtok\",\"version\":\"0.02\",\"rules\":[\n";
+  bool first = true;
+  for (const Rule& rule : kRules) {
+    out += std::string(first ? "" : ",") + "{\"id\":\"" + rule.id +
+           "\",\"shortDescription\":{\"text\":\"" + rule.description +
+           "\"},\"defaultConfiguration\":{\"level\":\"" + rule.level + "\"}}\n";
+    first = false;
+  }
+  out += "]}},\"results\":[\n";
+
+  const std::string uri = "\"" + UriOf(name) + "\"";
+  const auto location = [&uri](size_t line, size_t column) {
+    return "{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + uri +
+           ",\"index\":0},\"region\":{\"startLine\":" + Number(line) +
+           ",\"startColumn\":" + Number(column) + "}}";
+  };
+  first = true;
+  for (const Diagnostic& d : run.diagnostics) {
+    std::string related;
+    if (d.related_line != 0) {
+      related = ",\"relatedLocations\":[" + location(d.related_line, 3) +
+                ",\"message\":{\"text\":" + JsonText(d.related_words) + "}}]";
+    }
+    out += std::string(first ? "" : ",") +
+           SarifResult(RuleOf(d.what), "error", JsonText(d.message),
+                       location(d.line, d.column) + "}", related) +
+           "\n";
+    first = false;
+  }
+  for (const Note& note : notes) {
+    out += std::string(first ? "" : ",") +
+           SarifResult(RuleOf(note.kind), "warning", JsonNoteText(note, name),
+                       location(note.line, note.column) + "}", "") +
+           "\n";
+    first = false;
+  }
+  // A regular file's size is known, 0 bytes too.
+  out += "],\"artifacts\":[\n{\"location\":{\"uri\":" + uri + "},\"length\":" + DecimalText(size) +
+         "}\n],\"invocations\":[{\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n"
+         "]}]}]}\n";
 }
 
 // The characters of the bytes 128 to 255 in code page 437, by their Unicode names.
@@ -846,7 +1288,7 @@ Result Check(std::string_view database, std::string_view name, Options options) 
     }
     if (IsEntry(kind)) run.EntryLine(kind, line.text);
   }
-  const std::vector<Note> notes = Notes(database, name, lines);
+  const std::vector<Note> notes = Notes(database, lines, options.new_notes);
   const int64_t size = static_cast<int64_t>(database.size());
 
   Result result;
@@ -860,10 +1302,22 @@ Result Check(std::string_view database, std::string_view name, Options options) 
     case Form::Json:
       WriteJson(run, notes, name, size, &result);
       break;
+    case Form::Github:
+      WriteGithub(run, notes, name, &result);
+      break;
+    case Form::Sarif:
+      WriteSarif(run, notes, name, size, &result);
+      break;
   }
   const bool findings = !run.diagnostics.empty() || !notes.empty();
   result.status = options.strict && findings ? 3 : 0;
   return result;
+}
+
+std::vector<std::string> SarifRuleIds() {
+  std::vector<std::string> ids;
+  for (const Rule& rule : kRules) ids.push_back(rule.id);
+  return ids;
 }
 
 uint32_t CodePage437(unsigned char byte) {

@@ -44,9 +44,20 @@ std::string DecimalText(int64_t n);
 // digits, then rounded to one decimal, halves upward. A negative count is 0.
 std::string KilobyteText(int64_t size);
 
-// The forms the output can take: the report, one line per finding as compilers write them, or
-// JSON Lines.
-enum class Form { Report, Gcc, Json };
+// The forms the output can take: the report, one line per finding as compilers write them, JSON
+// Lines, GitHub Actions workflow commands, or one SARIF 2.1.0 log.
+enum class Form { Report, Gcc, Json, Github, Sarif };
+
+// Whether the program writes the notes on lines that hold UTF-8 text and on lines that end with a
+// CR alone. Options::new_notes takes it as its default, so that the fuzzer holds the program to
+// them once it writes them and to the notes it writes until then; the reference's own tests set
+// the option.
+inline constexpr bool kTheProgramWritesTheNewNotes = true;
+
+// Where a note on stray LFs and a note on a Ctrl-Z point: at the byte they are about, the first
+// stray LF and the Ctrl-Z, counted from 1 in its line as every column is; false puts them at
+// column 1, as the byte order mark's and the no-entry note's are.
+inline constexpr bool kNotesPointAtTheirByte = true;
 
 // What the command line asks of the run.
 struct Options {
@@ -55,18 +66,25 @@ struct Options {
   Form form = Form::Report;
   // A run that draws any diagnostic or note ends with status 3.
   bool strict = false;
+  // The notes on UTF-8 text and on lone CRs are drawn.
+  bool new_notes = kTheProgramWritesTheNewNotes;
 };
 
 // What a faultless run writes, and how it ends.
 struct Result {
-  std::string report;  // standard output: the report (CR LF ends) or the gcc or json lines (LF)
+  std::string report;  // standard output: the report (CR LF ends) or the form's lines (LF)
   std::string notes;   // standard error: the report form's notes, one a line, each ended by LF
   int status = 0;
 };
 
-// The faultless run over `database`, a regular file opened under `name`.
+// The faultless run over `database`, a regular file opened under `name`: the one FILE of the run,
+// or the file of the current directory when `name` is QUARVEL.TXT; the report form's size line
+// always says QUARVEL.TXT.
 Result Check(std::string_view database, std::string_view name = "QUARVEL.TXT",
              Options options = {});
+
+// The ids of the SARIF log's rules, one per diagnostic kind and per note kind, in the log's order.
+std::vector<std::string> SarifRuleIds();
 
 // The character that code page 437 shows for `byte`, as a Unicode code point; the bytes below 128
 // are ASCII.

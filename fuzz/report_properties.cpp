@@ -1,6 +1,9 @@
 #include "report_properties.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "checker/forms/form_table.h"
@@ -14,7 +17,39 @@ namespace {
 constexpr FormId kReportForm = FormNamed("report");
 constexpr FormId kGccForm = FormNamed("gcc");
 constexpr FormId kJsonForm = FormNamed("json");
+constexpr FormId kGithubForm = FormNamed("github");
+constexpr FormId kSarifForm = FormNamed("sarif");
 constexpr std::string_view kSizeLabel = "QUARVEL.TXT   : ";
+
+// How a run names its database: the file of the current directory that the lookup finds, a FILE
+// named as the operand, or standard input, by its own name or by a label.
+struct Naming {
+  std::string operand;  // none for the lookup; "-" for standard input
+  std::string label;    // none for standard input's own name
+
+  // The name the output shows.
+  std::string Shown() const {
+    if (!label.empty()) return label;
+    if (operand == kStandardInputOperand) return kStandardInputName;
+    return operand.empty() ? kDatabaseName : operand;
+  }
+};
+
+// The names the tool forms' runs give the database, one picked by the input: names that hold what
+// each form escapes, and labels that run past the 1024 bytes a form shows of a name, cut inside a
+// UTF-8 character and inside an escape.
+Naming NamingOf(unsigned pick) {
+  const std::string long_head(1017, 'n');
+  const Naming namings[] = {
+      {"", ""},
+      {"a:b,c%d (x).txt", ""},
+      {"d\x01\t\"q\"\\ \xC3\xA9\xE9\x7F~/e.txt", ""},
+      {kStandardInputOperand, ""},
+      {kStandardInputOperand, long_head + "nnnnn\xE2\x82\xAC:%,\x01z"},
+      {kStandardInputOperand, long_head + "%,\x7F\xC3\xA9:z"},
+  };
+  return namings[pick % std::size(namings)];
+}
 
 struct RunOutcome {
   int status;
@@ -35,16 +70,29 @@ struct Faults {
 };
 
 RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
-                    RunOptions options = {}, CheckPath path = CheckPath::Fast) {
+                    RunOptions options = {}, CheckPath path = CheckPath::Fast,
+                    const Naming& naming = NamingOf(0)) {
   MemoryPlatform platform;
-  platform.files[kDatabaseName] = std::string(input.database);
+  std::string operand = naming.operand;
+  char* operands[] = {operand.data()};
+  std::span<char* const> files;
+  if (operand.empty()) {
+    platform.files[kDatabaseName] = std::string(input.database);
+  } else if (operand == kStandardInputOperand) {
+    platform.standard_input = std::string(input.database);
+    files = operands;
+    if (!naming.label.empty()) options.label = naming.label.c_str();
+  } else {
+    platform.files[operand] = std::string(input.database);
+    files = operands;
+  }
   platform.output_is_character_device = input.character_device;
   platform.handles_differ = !input.console;
   platform.fail_read = faults.fail_read;
   platform.fail_write = faults.fail_write;
   platform.write_taken = input.write_taken;
   platform.break_after_write = faults.break_after_write;
-  const int status = CheckDatabases(platform, options, {}, {sizes, path});
+  const int status = CheckDatabases(platform, options, files, {sizes, path});
   return {status,
           std::move(platform.output),
           std::move(platform.errors),
@@ -101,20 +149,25 @@ std::string_view WithoutNotes(std::string_view errors) {
 
 // The options as a command line would give them.
 std::string Described(const RunOptions& options) {
-  std::string described = options.form == kGccForm    ? "--format=gcc"
-                          : options.form == kJsonForm ? "--format=json"
-                                                      : "--format=report";
+  std::string described = "--format=" + std::string(kFormNames[options.form].name);
   if (options.line_numbers) described += " -n";
   if (options.strict) described += " --strict";
+  return described;
+}
+
+std::string Described(const RunOptions& options, const Naming& naming) {
+  std::string described = Described(options);
+  if (!naming.label.empty()) described += " --label=" + Quoted(naming.label.substr(0, 20)) + "...";
+  if (!naming.operand.empty()) described += " " + Quoted(naming.operand);
   return described;
 }
 
 // The fast path against the plain one, which states each rule in the clearest code: the same run
 // taken the plain way gives the same bytes everywhere, the same status and the same calls.
 std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
-                                 const RunOutcome& fast) {
-  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::Plain);
-  const std::string where = " with " + Described(options) + " (read " +
+                                 const RunOutcome& fast, const Naming& naming = NamingOf(0)) {
+  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::Plain, naming);
+  const std::string where = " with " + Described(options, naming) + " (read " +
                             std::to_string(faults.fail_read) + ", write " +
                             std::to_string(faults.fail_write) + " failing, key after " +
                             std::to_string(faults.break_after_write) + ")";
@@ -220,41 +273,139 @@ std::string CheckInterruptedReport(const FuzzCase& input, const RunOutcome& whol
   return "";
 }
 
-// The gcc and json forms and --strict's status, each the reference's byte for byte on both paths:
-// both forms alone, and again with -n, which changes neither, and --strict. The json form's lines
-// are first proved to parse, whatever the reference says.
+// The sarif log without what may differ: the rules' list, which the results are checked against
+// first, and each result's ruleIndex, checked with it.
+json::Value WithoutRules(json::Value log) {
+  const auto named = [](std::string_view name) {
+    return [name](const json::Value& member) { return member.name == name; };
+  };
+  for (json::Value& runs : log.items) {
+    if (runs.name != "runs") continue;
+    for (json::Value& run : runs.items) {
+      for (json::Value& part : run.items) {
+        if (part.name == "tool") {
+          for (json::Value& driver : part.items) {
+            if (driver.name == "driver") std::erase_if(driver.items, named("rules"));
+          }
+        }
+        if (part.name == "results") {
+          for (json::Value& result : part.items) std::erase_if(result.items, named("ruleIndex"));
+        }
+      }
+    }
+  }
+  return log;
+}
+
+// Where each result of the log fails to name a rule of the log: its ruleId one of the rules' ids,
+// its ruleIndex that rule's place, its level the rule's default level; "" when all do.
+std::string CheckSarifRules(const json::Value& log) {
+  const json::Value* runs = log.Member("runs");
+  if (runs == nullptr || runs->items.size() != 1) return "the sarif log has not one run";
+  const json::Value& run = runs->items[0];
+  const json::Value* tool = run.Member("tool");
+  const json::Value* driver = tool == nullptr ? nullptr : tool->Member("driver");
+  const json::Value* rules = driver == nullptr ? nullptr : driver->Member("rules");
+  const json::Value* results = run.Member("results");
+  if (rules == nullptr || results == nullptr) return "the sarif log has no rules or no results";
+  for (size_t i = 0; i < results->items.size(); ++i) {
+    const json::Value& result = results->items[i];
+    const std::string where = "the sarif result " + std::to_string(i) + " " + json::Written(result);
+    const json::Value* id = result.Member("ruleId");
+    const json::Value* index = result.Member("ruleIndex");
+    const json::Value* level = result.Member("level");
+    if (id == nullptr || index == nullptr || level == nullptr) return where + " has no rule";
+    size_t place = 0;
+    while (place < rules->items.size()) {
+      const json::Value* rule_id = rules->items[place].Member("id");
+      if (rule_id != nullptr && rule_id->text == id->text) break;
+      ++place;
+    }
+    if (place == rules->items.size()) return where + " names no rule of the log";
+    if (index->text != std::to_string(place)) return where + " gives its rule's place wrong";
+    const json::Value* configuration = rules->items[place].Member("defaultConfiguration");
+    const json::Value* default_level =
+        configuration == nullptr ? nullptr : configuration->Member("level");
+    if (default_level == nullptr || default_level->text != level->text) {
+      return where + " has not its rule's level";
+    }
+  }
+  return "";
+}
+
+// Every form and --strict's status, each the reference's on both paths: the report with -n and
+// --strict, and each tool form alone and again with -n, which changes nothing there, and
+// --strict. The tool forms name the database as the input picks. The json form's lines are first
+// proved to parse and the github form's commands to keep GitHub's rules, whatever the reference
+// says; the sarif log is compared after parsing, the others byte for byte.
 std::string CheckEveryForm(const FuzzCase& input) {
   const RunOptions runs[] = {
       {.line_numbers = true, .form = kReportForm, .strict = true}, {.form = kGccForm},
       {.line_numbers = true, .form = kGccForm, .strict = true},    {.form = kJsonForm},
-      {.line_numbers = true, .form = kJsonForm, .strict = true},
+      {.line_numbers = true, .form = kJsonForm, .strict = true},   {.form = kGithubForm},
+      {.line_numbers = true, .form = kGithubForm, .strict = true}, {.form = kSarifForm},
+      {.line_numbers = true, .form = kSarifForm, .strict = true},
   };
   for (const RunOptions& options : runs) {
-    const RunOutcome run = RunCheck(input, input.sizes, {}, options);
+    const Naming naming = options.form == kReportForm ? NamingOf(0) : NamingOf(input.fault_point);
+    const RunOutcome run = RunCheck(input, input.sizes, {}, options, CheckPath::Fast, naming);
+    const std::string with = "with " + Described(options, naming) + ", ";
     if (options.form == kJsonForm) {
-      if (std::string broken = CheckJsonLines(run.output); !broken.empty()) {
-        return "with " + Described(options) + ", " + broken;
-      }
+      if (std::string broken = CheckJsonLines(run.output); !broken.empty()) return with + broken;
     }
-    const reference::Form form = options.form == kGccForm    ? reference::Form::Gcc
-                                 : options.form == kJsonForm ? reference::Form::Json
-                                                             : reference::Form::Report;
+    if (options.form == kGithubForm) {
+      if (std::string broken = CheckGithubLines(run.output); !broken.empty()) return with + broken;
+    }
+    const reference::Form form = options.form == kGccForm      ? reference::Form::Gcc
+                                 : options.form == kJsonForm   ? reference::Form::Json
+                                 : options.form == kGithubForm ? reference::Form::Github
+                                 : options.form == kSarifForm  ? reference::Form::Sarif
+                                                               : reference::Form::Report;
     const reference::Result expected = reference::Check(
-        input.database, kDatabaseName,
+        input.database, naming.Shown(),
         {.line_numbers = options.line_numbers, .form = form, .strict = options.strict});
-    if (std::string broken = DifferenceFromReference(expected, run.output, run.errors, run.status);
-        !broken.empty()) {
-      return "with " + Described(options) + ", " + broken;
+    // The sarif log is compared after parsing, then standard error and the status as in every
+    // form.
+    reference::Result compared = expected;
+    if (options.form == kSarifForm) {
+      if (std::string broken = CompareSarif(run.output, expected.report); !broken.empty()) {
+        return with + broken;
+      }
+      compared.report = run.output;
     }
-    if (std::string broken = CheckPlainPathAgrees(input, {}, options, run); !broken.empty()) {
+    if (std::string broken = DifferenceFromReference(compared, run.output, run.errors, run.status);
+        !broken.empty()) {
+      return with + broken;
+    }
+    if (std::string broken = CheckPlainPathAgrees(input, {}, options, run, naming);
+        !broken.empty()) {
       return broken;
     }
   }
   return "";
 }
 
+// A JSON string of ASCII text, as the forms write a failure's reason.
+std::string JsonAscii(std::string_view text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+// The reason standard error gives for the failure of the database named QUARVEL.TXT, from the one
+// line of its message; "" when the line is not that message.
+std::string FailureReason(std::string_view errors) {
+  constexpr std::string_view kHead = "zavtok: QUARVEL.TXT: ";
+  if (errors.substr(0, kHead.size()) != kHead || errors.find('\n') != errors.size() - 1) return "";
+  return std::string(errors.substr(kHead.size(), errors.size() - 1 - kHead.size()));
+}
+
 // A read that fails in the json form: the output still works, so every line it holds is whole and
-// parses, and the last is the summary of a run that did not reach the end.
+// parses, the failure of the input stands before the last, and the last is the summary of a run
+// that did not reach the end.
 std::string CheckJsonAfterReadFailure(const FuzzCase& input, Faults faults) {
   const RunOptions options = {.form = kJsonForm};
   const RunOutcome run = RunCheck(input, input.sizes, faults, options);
@@ -265,9 +416,21 @@ std::string CheckJsonAfterReadFailure(const FuzzCase& input, Faults faults) {
   if (std::string broken = CheckJsonLines(run.output); !broken.empty()) {
     return "with --format=json, " + broken + where;
   }
+  const std::string reason = FailureReason(run.errors);
+  if (reason.empty()) {
+    return "with --format=json, standard error holds " + Quoted(run.errors) + ", not one message" +
+           where;
+  }
+  const std::string failure =
+      "{\"file\":\"QUARVEL.TXT\",\"side\":\"input\",\"failure\":" + JsonAscii(reason) + "}\n";
   const size_t last = run.output.rfind('\n', run.output.size() >= 2 ? run.output.size() - 2 : 0);
   const std::string_view summary =
       std::string_view(run.output).substr(last == std::string::npos ? 0 : last + 1);
+  const std::string_view before =
+      std::string_view(run.output).substr(0, run.output.size() - summary.size());
+  if (!EndsWith(before, failure)) {
+    return "with --format=json, the line before the summary is not " + Quoted(failure) + where;
+  }
   constexpr std::string_view kHead = "{\"file\":\"QUARVEL.TXT\",\"size\":";
   constexpr std::string_view kTail = ",\"complete\":false}\n";
   if (summary.substr(0, kHead.size()) != kHead || !EndsWith(summary, kTail)) {
@@ -278,7 +441,134 @@ std::string CheckJsonAfterReadFailure(const FuzzCase& input, Faults faults) {
   return CheckPlainPathAgrees(input, faults, options, run);
 }
 
+// A read that fails in the sarif form: the output still works, so the log is whole, names its
+// results' rules, has the faultless run's artifacts, and tells that the run failed with a
+// notification of the message at the database.
+std::string CheckSarifAfterReadFailure(const FuzzCase& input, Faults faults) {
+  const RunOptions options = {.form = kSarifForm};
+  const RunOutcome run = RunCheck(input, input.sizes, faults, options);
+  const std::string where =
+      "with --format=sarif (read " + std::to_string(faults.fail_read) + " failing), ";
+  if (run.status != kStatusIoFailure) return where + "status " + std::to_string(run.status);
+  const std::string reason = FailureReason(run.errors);
+  if (reason.empty()) return where + "standard error holds " + Quoted(run.errors);
+  json::Value log;
+  if (std::string fault = json::Parse(run.output, &log); !fault.empty()) {
+    return where + "the log does not parse: " + fault;
+  }
+  if (std::string fault = CheckSarifRules(log); !fault.empty()) return where + fault;
+  json::Value faultless;
+  const reference::Result expected =
+      reference::Check(input.database, kDatabaseName, {.form = reference::Form::Sarif});
+  if (std::string fault = json::Parse(expected.report, &faultless); !fault.empty()) {
+    return where + "the reference's log does not parse: " + fault;
+  }
+  json::Value invocations;
+  const std::string wanted_invocations =
+      "[{\"executionSuccessful\":false,\"toolExecutionNotifications\":[{\"level\":\"error\","
+      "\"message\":{\"text\":" +
+      JsonAscii("QUARVEL.TXT: " + reason) +
+      "},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"QUARVEL.TXT\","
+      "\"index\":0}}}]}]}]";
+  json::Parse(wanted_invocations, &invocations);
+  const json::Value& got_run = log.Member("runs")->items[0];
+  const json::Value* got_invocations = got_run.Member("invocations");
+  const json::Value* got_artifacts = got_run.Member("artifacts");
+  if (got_invocations == nullptr || got_artifacts == nullptr) {
+    return where + "the log has no invocations or no artifacts";
+  }
+  if (std::string fault = json::Difference(*got_invocations, invocations); !fault.empty()) {
+    return where + "the invocations differ: " + fault;
+  }
+  if (std::string fault =
+          json::Difference(*got_artifacts, *faultless.Member("runs")->items[0].Member("artifacts"));
+      !fault.empty()) {
+    return where + "the artifacts differ: " + fault;
+  }
+  if (run.open_handles != 0) return where + "the database was left open";
+  return CheckPlainPathAgrees(input, faults, options, run);
+}
+
 }  // namespace
+
+// Where the github form's commands break GitHub's own rules: each line one command, ::error,
+// ::warning or ::notice with its file, line, column and title, no CR or LF in it, no ":" or ","
+// in the file's value, and every "%" the start of an escape GitHub reads (in the value %25, %3A
+// or %2C, in the message %25); "" when they keep them.
+std::string CheckGithubLines(std::string_view output) {
+  if (!output.empty() && output.back() != '\n') return "the github form's output has no last LF";
+  const auto digits = [](std::string_view text, size_t* at) {
+    const size_t start = *at;
+    while (*at < text.size() && text[*at] >= '0' && text[*at] <= '9') ++*at;
+    return *at > start;
+  };
+  const auto escapes_only = [](std::string_view text,
+                               std::initializer_list<std::string_view> escapes) {
+    for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
+      if (std::find(escapes.begin(), escapes.end(), text.substr(at, 3)) == escapes.end()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  size_t start = 0;
+  int number = 1;
+  while (start < output.size()) {
+    const size_t end = output.find('\n', start);
+    const std::string_view line = output.substr(start, end - start);
+    const std::string fault =
+        "the github form's line " + std::to_string(number) + " " + Quoted(line) + " ";
+    size_t at = 0;
+    for (const std::string_view level : {"::error ", "::warning ", "::notice "}) {
+      if (line.substr(0, level.size()) == level) at = level.size();
+    }
+    if (at == 0 || line.substr(at, 5) != "file=") return fault + "is no command";
+    at += 5;
+    const size_t value_end = line.find(",line=", at);
+    if (value_end == std::string_view::npos) return fault + "has no line";
+    const std::string_view value = line.substr(at, value_end - at);
+    if (value.find_first_of(":,\r") != std::string_view::npos ||
+        !escapes_only(value, {"%25", "%3A", "%2C"})) {
+      return fault + "has a file value GitHub does not read back";
+    }
+    at = value_end + 6;
+    if (!digits(line, &at) || line.substr(at, 5) != ",col=") return fault + "has no column";
+    at += 5;
+    if (!digits(line, &at) || line.substr(at, 15) != ",title=zavtok::")
+      return fault + "has no title";
+    const std::string_view message = line.substr(at + 15);
+    if (message.find('\r') != std::string_view::npos || !escapes_only(message, {"%25"})) {
+      return fault + "has a message GitHub does not read back";
+    }
+    start = end + 1;
+    ++number;
+  }
+  return "";
+}
+
+// The sarif form's log against the reference's, after parsing: one document of printable ASCII
+// lines, every result naming a rule of the log, and all but the rules' list the same.
+std::string CompareSarif(std::string_view output, std::string_view expected) {
+  if (output.empty() || output.back() != '\n') return "the sarif log does not end with an LF";
+  for (const char c : output) {
+    if ((c < 32 || c > 126) && c != '\n')
+      return "the sarif log holds a byte outside printable ASCII";
+  }
+  json::Value got;
+  json::Value wanted;
+  if (std::string fault = json::Parse(output, &got); !fault.empty()) {
+    return "the sarif log does not parse: " + fault;
+  }
+  if (std::string fault = json::Parse(expected, &wanted); !fault.empty()) {
+    return "the reference's sarif log does not parse: " + fault;
+  }
+  if (std::string fault = CheckSarifRules(got); !fault.empty()) return fault;
+  if (std::string fault = json::Difference(WithoutRules(got), WithoutRules(wanted));
+      !fault.empty()) {
+    return "the sarif log differs from the reference's: " + fault;
+  }
+  return "";
+}
 
 FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size) {
   uint8_t header[kFuzzHeaderSize] = {};
@@ -401,7 +691,12 @@ std::string CheckReportProperties(const uint8_t* data, size_t size) {
       !broken.empty()) {
     return broken;
   }
-  if (input.fail_read && !input.fail_write) return CheckJsonAfterReadFailure(input, faults);
+  if (input.fail_read && !input.fail_write) {
+    if (std::string broken = CheckJsonAfterReadFailure(input, faults); !broken.empty()) {
+      return broken;
+    }
+    return CheckSarifAfterReadFailure(input, faults);
+  }
   return "";
 }
 

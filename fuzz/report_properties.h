@@ -28,7 +28,8 @@ struct FuzzCase {
   bool interrupt_key;         // byte 2, bit 7: the interrupt key is pressed (no fault then)
   unsigned fault_point;       // bytes 3-4, little-endian: which read or write fails, or after
                               // which write the key is pressed, taken modulo the count of
-                              // reads or writes of the faultless run
+                              // reads or writes of the faultless run; and which of a few names
+                              // the runs of the tool forms give the database
   std::string_view database;  // every byte after the header
 };
 
@@ -38,14 +39,26 @@ FuzzCase DecodeFuzzInput(const uint8_t* data, size_t size);
 // Where a faultless run's standard output, standard error and status part from what the
 // reference made of the same database (its report or form lines, its notes, its status); "" when
 // all agree byte for byte. The fuzzer checks every input's plain report with it, then each form
-// with and without -n and --strict, handing over reference::Check(database, name, options) and a
-// run of the program with the same options.
+// but the sarif one (CompareSarif) with and without -n and --strict, handing over
+// reference::Check(database, name, options) and a run of the program with the same options.
 std::string DifferenceFromReference(const reference::Result& expected, std::string_view report,
                                     std::string_view errors, int status);
 
 // Where the json form's output breaks its shape: LF-ended lines, each one object to a strict
 // parser, of printable ASCII only, so that no byte of it can act on a terminal; "" when it holds.
 std::string CheckJsonLines(std::string_view output);
+
+// Where the github form's output breaks GitHub's rules for a workflow command, so that GitHub
+// would read back other bytes than were meant: one ::error, ::warning or ::notice command a line
+// with its file, line, column and title, no CR, no ":" or "," in the file's value and each "%" an
+// escape GitHub knows there (%25 %3A %2C) or in the message (%25); "" when it keeps them.
+std::string CheckGithubLines(std::string_view output);
+
+// Where the sarif form's log `output` parts from the reference's log `expected`: it must be one
+// document of printable ASCII lines, every result must name a rule of the log by its id, place and
+// level, and after parsing all the rest must say what the reference's says but for the rules'
+// list, whose descriptions are the program's own words; "" when it does.
+std::string CompareSarif(std::string_view output, std::string_view expected);
 
 // Runs the check as the input asks and answers "" when the report has every property, otherwise
 // a description of the first property broken.
