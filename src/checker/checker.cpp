@@ -51,7 +51,7 @@ void Checker::CheckDatabase(const char* file) {
     reader_.Open(file, LineReader::Source::kNamed);
   }
   const int64_t size = reader_.QueryFileSize();
-  form_.Opened({reader_.name(), file != nullptr, size});
+  form_.Opened({reader_.name(), file != nullptr, size, reader_.SizeKnown()});
 
   counters_ = RunCounters{};
   last_ids_ = LastIds{};

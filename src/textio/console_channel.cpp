@@ -118,12 +118,15 @@ void ConsoleChannel::NameFailure(const Failure& failure) {
 }
 
 void ConsoleChannel::NameFailures() {
-  if (const Failure& input = state_.input_failure(); input.happened() && !input_failure_named_) {
+  // A run's failure is named in one line: the database's, which came first where both failed (an
+  // input never fails after the output), else the output's.
+  const Failure& input = state_.input_failure();
+  if (input.happened() && !input_failure_named_) {
     NameFailure(input);
     input_failure_named_ = true;
   }
   if (const Failure& output = state_.output_failure();
-      output.happened() && !output_failure_named_) {
+      output.happened() && !input.happened() && !output_failure_named_) {
     NameFailure(output);
     output_failure_named_ = true;
   }

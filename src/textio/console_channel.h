@@ -112,16 +112,19 @@ class ConsoleChannel {
     input_failure_named_ = false;
   }
   // Ends the output of one database: emits what the buffer holds (in Console mode followed by a
-  // break check), then names on standard error the database's failure and a failure of the
-  // output, each once.
+  // break check), then names on standard error, once, the database's failure or, where the
+  // database did not fail, the output's.
   void EndDatabase();
 
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
-  // names a failure of either side not named yet, and answers the exit status: `status`, or 1
+  // names a failure not named yet, and answers the exit status: `status`, or 1
   // after a file or output failure, or 255 after an interrupt.
   int EndRun(int status);
 
   ChannelMode mode() const { return mode_; }
+
+  // True while the run is halted: Write, EndLine and the line stores drop what they are given.
+  bool Dropping() const { return state_.Halted(); }
 
  private:
   void Append(const char* data, size_t size);
@@ -134,8 +137,8 @@ class ConsoleChannel {
   void OutputFailed(int error) {
     state_.SetPendingIoError(Side::Output, kStandardOutputName, error);
   }
-  // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for each failure not named
-  // yet: the database's, then the output's.
+  // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for the failure not named
+  // yet: the database's, or the output's where the database did not fail.
   void NameFailures();
   void NameFailure(const Failure& failure);
 

@@ -104,6 +104,8 @@ class LineReader {
   // handle stood when it was opened (standard input may stand partway into a file) to its end.
   // 0 when the system cannot tell it (a pipe) or the reader is closed, which is then recorded.
   int64_t QueryFileSize();
+  // Whether the file system gave the open file's size: a regular file's, even when it is 0.
+  bool SizeKnown() const { return reading_ && source_.size >= 0; }
 
   // True when no further line is to be read: the data has ended, a Ctrl-Z is next, or the run is
   // halted. Consumes no line; at a Ctrl-Z from a source of unknown size, it reads once more to

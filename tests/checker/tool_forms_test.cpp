@@ -425,12 +425,14 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
             location + "\"missing%3A1.txt\",\"index\":1}}}]}\n" + "]}]}]}\n");
     EXPECT_EQ(platform_.errors, "zavtok: missing:1.txt: ENOENT\n");
   });
-  // A run that went well says so, and the last database's failure still closes the log.
+  // A run that went well says so, an empty file's length is 0, and the last database's failure
+  // still closes the log.
   OnBothPaths([&] {
     Database("");
     EXPECT_EQ(Run({}, InForm("sarif")), kStatusDone);
     const std::string tail =
-        "],\"artifacts\":[\n{\"location\":{\"uri\":\"QUARVEL.TXT\"}}\n],\"invocations\":[{"
+        "],\"artifacts\":[\n{\"location\":{\"uri\":\"QUARVEL.TXT\"},\"length\":0}\n],"
+        "\"invocations\":[{"
         "\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n]}]}]}\n";
     EXPECT_EQ(platform_.output.substr(platform_.output.size() - tail.size()), tail);
   });

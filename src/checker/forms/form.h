@@ -99,6 +99,8 @@ struct DatabaseStart {
   bool named;
   // Its size in bytes, 0 when unknown.
   int64_t size;
+  // The file system gave its size, 0 included (a regular file's); a pipe's is not known.
+  bool size_known;
 };
 
 // A database as it ends.

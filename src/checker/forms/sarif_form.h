@@ -168,7 +168,7 @@ class SarifForm final : public Form {
     current_ = opened_++;
     Database& record = databases_[current_];
     record.name = database.name;
-    record.size = database.size;
+    record.size = database.size_known ? database.size : -1;
     record.artifact = ArtifactOf(current_);
     const std::string_view name = std::string_view(database.name).substr(0, kLongestShownName);
     json_name_length_ = JsonName(name, json_name_);
@@ -218,8 +218,8 @@ class SarifForm final : public Form {
       Line line;
       if (artifacts++ > 0) line.Put(',');
       line.Add("{\"location\":{\"uri\":\"").Add(UriView(database.name)).Add("\"}");
-      // Its size, where the file system gave one.
-      if (database.size > 0) line.Add(",\"length\":").Number(database.size);
+      // Its size, where the file system gave one, 0 included.
+      if (database.size >= 0) line.Add(",\"length\":").Number(database.size);
       line.Add("}\n");
       channel_.WriteClosingLine(line.View());
     }
@@ -256,7 +256,8 @@ class SarifForm final : public Form {
   // What the log remembers of a database until it ends.
   struct Database {
     const char* name = "";
-    int64_t size = 0;
+    // Its size; -1 where the file system gave none.
+    int64_t size = -1;
     // The index of its artifact: that of the first database of the same URI.
     size_t artifact = 0;
     Failure failure;
@@ -314,6 +315,8 @@ class SarifForm final : public Form {
   // The result of a diagnostic: the database's bytes escaped one after another (`bytewise`, the
   // plain path) or a run at a time.
   void WriteResult(const Diagnostic& diagnostic, bool bytewise) {
+    // A result the channel would drop is not one of the log: the next must not open with a comma.
+    if (channel_.Dropping()) return;
     Line line;
     OpenResult(line, static_cast<size_t>(diagnostic.what), "error");
     struct Escaping {
