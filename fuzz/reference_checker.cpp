@@ -432,7 +432,7 @@ std::string Utf8TextWords(int64_t lines, size_t first) {
   const std::string line = DecimalText(static_cast<int64_t>(first));
   if (lines == 1) {
     return "1 line holds UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 "
-           "converts it); it is line " +
+           "converts it): line " +
            line;
   }
   return DecimalText(lines) +
@@ -445,7 +445,7 @@ std::string LoneCrWords(int64_t lines, size_t first) {
   const std::string line = DecimalText(static_cast<int64_t>(first));
   if (lines == 1) {
     return "1 line ends with a CR alone, not CR LF (a file converted to DOS line ends twice has "
-           "CR CR LF); it is line " +
+           "CR CR LF): line " +
            line;
   }
   return DecimalText(lines) +

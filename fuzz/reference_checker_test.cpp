@@ -689,7 +689,7 @@ TEST(ReferenceCheckerTest, Utf8TextNoteFindsWellFormedSequences) {
         at < 0 ? ""
                : "DB:2:" + std::to_string(3 + at) +
                      ": warning: 1 line holds UTF-8 text, but this format is code page 437 "
-                     "(iconv -f UTF-8 -t CP437 converts it); it is line 2\n";
+                     "(iconv -f UTF-8 -t CP437 converts it): line 2\n";
     EXPECT_EQ(gcc, expected) << bytes;
   }
   // Lines are counted, not sequences; the part of a long line past the 255th byte counts, what
@@ -720,7 +720,7 @@ TEST(ReferenceCheckerTest, LoneCrNoteCountsEveryCrThatNoLfFollows) {
   const std::string entry = "V\t0001\tv\r\n";
   const std::string one =
       ": warning: 1 line ends with a CR alone, not CR LF (a file converted to "
-      "DOS line ends twice has CR CR LF); it is line ";
+      "DOS line ends twice has CR CR LF): line ";
   const std::pair<std::string, std::string> cases[] = {
       {entry + "; a\r\r\n", "DB:2:4" + one + "2\n"},
       {entry + "; a\r\n", ""},
@@ -763,10 +763,10 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
   EXPECT_EQ(Check(database, "NAME", {.new_notes = true}).notes,
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n"
             "zavtok: note: 1 line holds UTF-8 text, but this format is code page 437 (iconv -f "
-            "UTF-8 -t CP437 converts it); it is line 1\n" +
+            "UTF-8 -t CP437 converts it): line 1\n" +
                 lf +
                 "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS "
-                "line ends twice has CR CR LF); it is line 1\n" +
+                "line ends twice has CR CR LF): line 1\n" +
                 rest);
   EXPECT_EQ(Check(database, "NAME", {.new_notes = false}).notes,
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf + rest);
