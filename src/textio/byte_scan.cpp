@@ -12,18 +12,27 @@ namespace zavtok {
 namespace {
 
 // One window's bits folded into what the whole scan noticed: an LF is stray unless the bit before
-// it in the CR bits is set, the last CR bit of the window before carried in.
+// it in the CR bits is set, a CR lone unless the bit after it in the LF bits is, and a UTF-8 pair
+// stands where a continuation bit follows a lead bit; the last CR and lead bits of the window
+// before are carried in, and the window's own last CR waits for the window after it.
 struct Noticed {
   uint64_t ctrl_z = 0;
   uint64_t stray = 0;
+  uint64_t lone_cr = 0;
+  uint64_t utf8_pair = 0;
   uint64_t cr_before = 0;
+  uint64_t lead_before = 0;
 
   void Add(const WindowBits& bits) {
+    constexpr uint64_t kLastByte = uint64_t{1} << 63;
     ctrl_z |= bits.ctrl_z;
     stray |= bits.lf & ~((bits.cr << 1) | cr_before);
+    lone_cr |= (bits.cr & ~((bits.lf >> 1) | kLastByte)) | (cr_before & ~bits.lf & 1);
+    utf8_pair |= bits.utf8_continuation & ((bits.utf8_lead << 1) | lead_before);
     cr_before = bits.cr >> 63;
+    lead_before = bits.utf8_lead >> 63;
   }
-  WindowsSeen Seen() const { return {ctrl_z != 0, stray != 0}; }
+  WindowsSeen Seen() const { return {ctrl_z != 0, stray != 0, lone_cr != 0, utf8_pair != 0}; }
 };
 
 template <WindowBits (*Scan)(const unsigned char*)>
@@ -48,16 +57,28 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i b
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, value)));
 }
 
+// The bits of the 32 bytes within [low, low + span], as ScanWindow's ranges are found: moved so
+// that `low` lands on -128, one signed compare.
+__attribute__((target("avx2"), always_inline)) inline uint64_t Within32(__m256i bytes,
+                                                                        unsigned char low,
+                                                                        unsigned char span) {
+  const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(-128 - low)));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + span + 1)), moved)));
+}
+
 }  // namespace
 
 // Two loads of 32 bytes a window, and the Ctrl-Z compares ORed into one register that is looked
-// at once for the whole scan: about half the instructions of the SSE2 scan per byte, where the
-// scan is a third of a clean run's work.
+// at once for the whole scan; every other bit leaves the vectors, to be folded as the SSE2 scan
+// folds them. The kernel of the first window, and of the windows a scan must tell apart.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count,
                                                             uint64_t* cr_bits) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  constexpr unsigned char kLeadSpan = kUtf8LeadHigh - kUtf8LeadLow;
+  constexpr unsigned char kContinuationSpan = kUtf8ContinuationHigh - kUtf8ContinuationLow;
   __m256i any_ctrl_z = _mm256_setzero_si256();
   Noticed noticed;
   for (size_t w = 0; w < count; ++w) {
@@ -68,8 +89,13 @@ __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char*
                                                              _mm256_cmpeq_epi8(high, ctrl_z)));
     const uint64_t cr_bits_here = Equal32(low, cr) | Equal32(high, cr) << 32;
     const uint64_t lf_bits = Equal32(low, lf) | Equal32(high, lf) << 32;
+    const uint64_t lead_bits =
+        Within32(low, kUtf8LeadLow, kLeadSpan) | Within32(high, kUtf8LeadLow, kLeadSpan) << 32;
+    const uint64_t continuation_bits = Within32(low, kUtf8ContinuationLow, kContinuationSpan) |
+                                       Within32(high, kUtf8ContinuationLow, kContinuationSpan)
+                                           << 32;
     cr_bits[w] = cr_bits_here;
-    noticed.Add({cr_bits_here, lf_bits, 0});
+    noticed.Add({cr_bits_here, lf_bits, 0, lead_bits, continuation_bits});
   }
   WindowsSeen seen = noticed.Seen();
   seen.ctrl_z = !_mm256_testz_si256(any_ctrl_z, any_ctrl_z);
@@ -85,10 +111,16 @@ bool ProcessorHasAvx2() {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
 namespace {
 
-// One window of ScanWindowsAvx2LookingBack: folds its Ctrl-Z bytes, and its LF bytes with no CR
-// before them, into the two registers, and answers its CR bits. Reads the byte before `window`.
+// One window of ScanWindowsAvx2LookingBack: answers its CR bits, and folds into `unusual` what
+// makes the window one to look at again. Reads the byte before `window`.
+//
+// A byte XOR Ctrl-Z is 0 for a Ctrl-Z, negative from 128 on (where UTF-8 may stand) and positive
+// for any other byte; ORed with the bytes where a CR before and an LF at it differ (a stray LF or
+// a lone CR, all bits set), it is at most 0 where the byte is any of these. The register takes the
+// signed minimum: in the instructions the Ctrl-Z compare, its OR and the AND-NOT of the stray LF
+// took, one register for the whole scan.
 __attribute__((target("avx2"), always_inline)) inline uint64_t ScanWindowLookingBack(
-    const unsigned char* window, __m256i& any_ctrl_z, __m256i& any_stray) {
+    const unsigned char* window, __m256i& unusual) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
@@ -96,38 +128,47 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t ScanWindowLooking
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32));
   const __m256i low_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window - 1));
   const __m256i high_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 31));
-  any_ctrl_z = _mm256_or_si256(
-      any_ctrl_z, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z)));
-  any_stray = _mm256_or_si256(
-      any_stray,
-      _mm256_or_si256(
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(low_before, cr), _mm256_cmpeq_epi8(low, lf)),
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(high_before, cr), _mm256_cmpeq_epi8(high, lf))));
+  const __m256i low_odd =
+      _mm256_xor_si256(_mm256_cmpeq_epi8(low_before, cr), _mm256_cmpeq_epi8(low, lf));
+  const __m256i high_odd =
+      _mm256_xor_si256(_mm256_cmpeq_epi8(high_before, cr), _mm256_cmpeq_epi8(high, lf));
+  unusual = _mm256_min_epi8(
+      unusual, _mm256_min_epi8(_mm256_or_si256(_mm256_xor_si256(low, ctrl_z), low_odd),
+                               _mm256_or_si256(_mm256_xor_si256(high, ctrl_z), high_odd)));
   return Equal32(low, cr) | Equal32(high, cr) << 32;
 }
 
 }  // namespace
 
 // Each window's bytes are compared with CR once more as loaded one byte back, so that an LF is
-// stray where that load holds no CR: only the CR bits leave the vectors, where ScanWindowsAvx2
-// takes the LF bits out too and shifts the CR bits against them. The first window, with no byte
-// before it in the data, is ScanWindowsAvx2's; the rest go two a round, so that the loop's own
-// steps count once for two windows.
+// stray, or a CR lone, where that load and the LF compare disagree: only the CR bits leave the
+// vectors, where ScanWindowsAvx2 takes the other bits out too and shifts them against each other.
+// A clean database of code page 437 text without accents holds nothing the register looks for; a
+// scan that met anything takes the windows again with ScanWindowsAvx2, which tells what it was.
+// The first window, with no byte before it in the data, is ScanWindowsAvx2's; the rest go four a
+// round, so that the loop's own steps count once for four windows, and the register is copied
+// once a round where the compiler keeps it apart from the last window's minimum.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data,
                                                                        size_t count,
                                                                        uint64_t* cr_bits) {
   if (count == 0) return {};
   const WindowsSeen first = ScanWindowsAvx2(data, 1, cr_bits);
-  __m256i any_ctrl_z = _mm256_setzero_si256();
-  __m256i any_stray = _mm256_setzero_si256();
+  __m256i unusual = _mm256_set1_epi8(127);
+  // The windows left over from the rounds are taken before them.
   size_t w = 1;
-  for (; w + 1 < count; w += 2) {
-    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
-    cr_bits[w + 1] = ScanWindowLookingBack(data + (w + 1) * kScanWindow, any_ctrl_z, any_stray);
+  for (; (count - w) % 4 != 0; ++w) {
+    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, unusual);
   }
-  if (w < count) cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
-  return {first.ctrl_z || !_mm256_testz_si256(any_ctrl_z, any_ctrl_z),
-          first.stray_lf || !_mm256_testz_si256(any_stray, any_stray)};
+  for (; w < count; w += 4) {
+    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, unusual);
+    cr_bits[w + 1] = ScanWindowLookingBack(data + (w + 1) * kScanWindow, unusual);
+    cr_bits[w + 2] = ScanWindowLookingBack(data + (w + 2) * kScanWindow, unusual);
+    cr_bits[w + 3] = ScanWindowLookingBack(data + (w + 3) * kScanWindow, unusual);
+  }
+  if (_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(1), unusual)) != 0) [[unlikely]] {
+    return ScanWindowsAvx2(data, count, cr_bits);
+  }
+  return first;
 }
 #endif
 
