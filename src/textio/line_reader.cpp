@@ -268,15 +268,35 @@ void LineReader::CountOddLineEnds(size_t fresh) {
 }
 
 void LineReader::CountUtf8Lines(size_t fresh) {
+  // Only the bytes from 128 on go through the sequence: an ASCII byte ends a sequence and begins
+  // none, so the bytes are looked at eight at a time for their high bits, and a sequence is ended
+  // wherever a byte came between two high ones. The words past fill_ lie in the block's slack,
+  // their bits cleared. The line is followed only where a sequence ends, one CR at a time.
+  Utf8Sequence sequence = utf8_;
   int64_t line = LineOfFreshBytes();
-  for (size_t i = fresh; i < fill_; ++i) {
-    const unsigned char byte = block_[i];
-    if (utf8_.Take(byte) && line != utf8_line_ && !IsByteOrderMark(fresh, i)) {
+  // The CR that ends `line`, or fill_.
+  size_t line_end = NextCr(fresh);
+  // Where the next high byte must stand to go on with the sequence.
+  size_t next = fresh;
+  for (size_t at = fresh; at < fill_; at += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, block_ + at, sizeof eight);
+    uint64_t high = eight & 0x8080808080808080u;
+    if (fill_ - at < 8) high &= (uint64_t{1} << (8 * (fill_ - at))) - 1;
+    for (; high != 0; high &= high - 1) {
+      const size_t i = at + static_cast<size_t>(std::countr_zero(high)) / 8;
+      if (i != next) sequence.needed = 0;
+      next = i + 1;
+      if (!sequence.Take(block_[i])) continue;
       // A sequence has no CR or LF in it: its first byte stands in the line of its last.
-      NoteUtf8Line(line, notes_.utf8_lines == 0 ? ColumnOf(fresh, i) - (utf8_.length - 1) : 0);
+      for (; line_end < i; line_end = NextCr(line_end + 1)) ++line;
+      if (line != utf8_line_ && !IsByteOrderMark(fresh, i)) {
+        NoteUtf8Line(line, notes_.utf8_lines == 0 ? ColumnOf(fresh, i) - (sequence.length - 1) : 0);
+      }
     }
-    if (byte == kCr) ++line;
   }
+  if (next != fill_) sequence.needed = 0;
+  utf8_ = sequence;
 }
 
 int64_t LineReader::ColumnOf(size_t fresh, size_t at) const {

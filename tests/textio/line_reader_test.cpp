@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -342,6 +343,117 @@ TEST_F(LineReaderTest, NotesNameTheLineAndColumnOfWhatTheyTellOf) {
         EXPECT_EQ(notes_.ctrl_z, c.ctrl_z.count == 1);
         EXPECT_EQ(notes_.ctrl_z_line, c.ctrl_z.line);
         EXPECT_EQ(notes_.ctrl_z_column, c.ctrl_z.column);
+      }
+    }
+  }
+}
+
+// The new notes read off a text one line at a time, as a reader of the rule would: the text ends
+// at its first Ctrl-Z; a line ends at each CR, an LF right after it belonging to no line; a CR
+// is lone where no LF follows it; a line holds UTF-8 where a well-formed sequence begins at any of
+// its bytes, the byte order mark aside.
+struct Place {
+  int64_t count = 0;
+  int64_t line = 0;
+  int64_t column = 0;
+
+  void Add(int64_t at_line, int64_t at_column) {
+    if (count++ == 0) {
+      line = at_line;
+      column = at_column;
+    }
+  }
+};
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at text[at], or 0.
+size_t Utf8At(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;
+  if (length == 0 || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void ReadOff(std::string text, Place& lone_cr, Place& utf8) {
+  text = text.substr(0, text.find('\x1A'));
+  int64_t line = 1;
+  int64_t column = 0;  // of the byte before
+  int64_t utf8_line = 0;
+  const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && text[i - 1] == '\r' && text[i] == '\n') continue;
+    ++column;
+    if (text[i] == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') lone_cr.Add(line, column);
+      ++line;
+      column = 0;
+    } else if (Utf8At(text, i) != 0 && line != utf8_line && !(bom && i == 0)) {
+      utf8.Add(line, column);
+      utf8_line = line;
+    }
+  }
+}
+
+// Random texts of the bytes the new notes turn on, CP437 ones that look like them, and line ends,
+// at several block sizes and on every walk: the notes the reader counts are those read off the
+// text, the fast ways' the plain way's.
+TEST_F(LineReaderTest, NotesOfRandomTextAreThoseReadOffIt) {
+  const std::string alphabet[] = {"a",
+                                  "\t",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\r\r\n",
+                                  "\xC3\xA9",
+                                  "\xE2\x94\x80",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xEF\xBB\xBF",
+                                  "\xEF\xBF\xBD",
+                                  "\xED\xA0\x80",
+                                  "\xE0\x80",
+                                  "\xC0\x80",
+                                  "\xC3",
+                                  "\xA9",
+                                  "\x81",
+                                  "\xCD\xBB",
+                                  "\xF4\x90\x80\x80",
+                                  std::string(70, 'x'),
+                                  std::string(300, 'y')};
+  std::mt19937 random(22);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
+    const size_t pieces = random() % 120;
+    for (size_t i = 0; i < pieces; ++i) text += alphabet[random() % std::size(alphabet)];
+    if (round % 10 == 0) text.insert(random() % (text.size() + 1), "\x1A");
+    Place lone_cr, utf8;
+    ReadOff(text, lone_cr, utf8);
+    for (const size_t block_size :
+         {size_t{1}, size_t{7}, size_t{64}, size_t{129}, kReadBlockSize}) {
+      for (const Walk walk : kWalks) {
+        platform_ = MemoryPlatform();
+        ReadAll(text, block_size, walk);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", " << NameOf(walk) << ", block size " << block_size);
+        EXPECT_EQ(notes_.lone_carriage_returns, lone_cr.count);
+        EXPECT_EQ(notes_.first_lone_cr_line, lone_cr.line);
+        EXPECT_EQ(notes_.first_lone_cr_column, lone_cr.column);
+        EXPECT_EQ(notes_.utf8_lines, utf8.count);
+        EXPECT_EQ(notes_.first_utf8_line, utf8.line);
+        EXPECT_EQ(notes_.first_utf8_column, utf8.column);
+        if (HasFailure()) return;
       }
     }
   }
