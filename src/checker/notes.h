@@ -1,7 +1,8 @@
 // The notes of a database: what its text held that its author may not have meant, and that the
-// report's lines do not show (a line feed without its carriage return, a line cut at the limit, a
-// Ctrl-Z before the end, no entry at all). Made once from what the reader counted, as facts; each
-// form writes them in its own way, with the one wording made here.
+// report's lines do not show (a line feed without its carriage return, a carriage return without
+// its line feed, UTF-8 text, a line cut at the limit, a Ctrl-Z before the end, no entry at all).
+// Made once from what the reader counted, as facts; each form writes them in its own way, with the
+// one wording made here.
 #ifndef ZAVTOK_CHECKER_NOTES_H_
 #define ZAVTOK_CHECKER_NOTES_H_
 
@@ -16,7 +17,15 @@
 namespace zavtok {
 
 // What a note tells of, in the order the notes are written.
-enum class NoteKind { ByteOrderMark, StrayLineFeeds, LongLines, CtrlZ, NoEntries };
+enum class NoteKind {
+  ByteOrderMark,
+  StrayLineFeeds,
+  LoneCarriageReturns,
+  Utf8Text,
+  LongLines,
+  CtrlZ,
+  NoEntries
+};
 inline constexpr size_t kNoteKindCount = static_cast<size_t>(NoteKind::NoEntries) + 1;
 
 // One note, as what it is rather than as text.
@@ -27,8 +36,9 @@ struct Note {
   // How many of what it tells of the text holds: lines, line feeds, or (CtrlZ) the bytes after
   // the Ctrl-Z; -1 where that is not known (a Ctrl-Z in a source of unknown size).
   int64_t count;
-  // The byte of that line it is about, counting from 1: the 256th of a long line; 1 where the
-  // note is about the line as a whole.
+  // The byte of that line it is about, counting from 1: the stray LF, the lone CR, the first byte
+  // of the first UTF-8 sequence, the 256th of a long line, the Ctrl-Z; 1 where the note is about
+  // the line as a whole.
   int64_t column;
 };
 
@@ -62,6 +72,21 @@ constexpr void ComposeNoteText(const Note& note, Sink& sink) {
           " without a carriage return: this format ends lines with CR LF, so those lines ran "
           "together (unix2dos converts the file)");
       sink.Add(one ? "; it is in line " : "; the first is in line ");
+      sink.AddNumber(note.line);
+      break;
+    case NoteKind::LoneCarriageReturns:
+      sink.AddNumber(note.count);
+      sink.Add(one ? " line ends" : " lines end");
+      sink.Add(
+          " with a CR alone, not CR LF (a file converted to DOS line ends twice has CR CR LF)");
+      sink.Add(one ? ": line " : "; the first is line ");
+      sink.AddNumber(note.line);
+      break;
+    case NoteKind::Utf8Text:
+      sink.AddNumber(note.count);
+      sink.Add(one ? " line holds" : " lines hold");
+      sink.Add(" UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 converts ");
+      sink.Add(one ? "it): line " : "them); the first is line ");
       sink.AddNumber(note.line);
       break;
     case NoteKind::LongLines:

@@ -12,18 +12,27 @@ namespace zavtok {
 namespace {
 
 // One window's bits folded into what the whole scan noticed: an LF is stray unless the bit before
-// it in the CR bits is set, the last CR bit of the window before carried in.
+// it in the CR bits is set, a CR lone unless the bit after it in the LF bits is, and a UTF-8 pair
+// stands where a continuation bit follows a lead bit; the last CR and lead bits of the window
+// before are carried in, and the window's own last CR waits for the window after it.
 struct Noticed {
   uint64_t ctrl_z = 0;
   uint64_t stray = 0;
+  uint64_t lone_cr = 0;
+  uint64_t utf8_pair = 0;
   uint64_t cr_before = 0;
+  uint64_t lead_before = 0;
 
   void Add(const WindowBits& bits) {
+    constexpr uint64_t kLastByte = uint64_t{1} << 63;
     ctrl_z |= bits.ctrl_z;
     stray |= bits.lf & ~((bits.cr << 1) | cr_before);
+    lone_cr |= (bits.cr & ~((bits.lf >> 1) | kLastByte)) | (cr_before & ~bits.lf & 1);
+    utf8_pair |= bits.utf8_continuation & ((bits.utf8_lead << 1) | lead_before);
     cr_before = bits.cr >> 63;
+    lead_before = bits.utf8_lead >> 63;
   }
-  WindowsSeen Seen() const { return {ctrl_z != 0, stray != 0}; }
+  WindowsSeen Seen() const { return {ctrl_z != 0, stray != 0, lone_cr != 0, utf8_pair != 0}; }
 };
 
 template <WindowBits (*Scan)(const unsigned char*)>
@@ -48,16 +57,28 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t Equal32(__m256i b
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, value)));
 }
 
+// The bits of the 32 bytes within [low, low + span], as ScanWindow's ranges are found: moved so
+// that `low` lands on -128, one signed compare.
+__attribute__((target("avx2"), always_inline)) inline uint64_t Within32(__m256i bytes,
+                                                                        unsigned char low,
+                                                                        unsigned char span) {
+  const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(static_cast<char>(-128 - low)));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + span + 1)), moved)));
+}
+
 }  // namespace
 
 // Two loads of 32 bytes a window, and the Ctrl-Z compares ORed into one register that is looked
-// at once for the whole scan: about half the instructions of the SSE2 scan per byte, where the
-// scan is a third of a clean run's work.
+// at once for the whole scan; every other bit leaves the vectors, to be folded as the SSE2 scan
+// folds them. The kernel of the first window, and of the windows a scan must tell apart.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count,
                                                             uint64_t* cr_bits) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  constexpr unsigned char kLeadSpan = kUtf8LeadHigh - kUtf8LeadLow;
+  constexpr unsigned char kContinuationSpan = kUtf8ContinuationHigh - kUtf8ContinuationLow;
   __m256i any_ctrl_z = _mm256_setzero_si256();
   Noticed noticed;
   for (size_t w = 0; w < count; ++w) {
@@ -68,8 +89,13 @@ __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2(const unsigned char*
                                                              _mm256_cmpeq_epi8(high, ctrl_z)));
     const uint64_t cr_bits_here = Equal32(low, cr) | Equal32(high, cr) << 32;
     const uint64_t lf_bits = Equal32(low, lf) | Equal32(high, lf) << 32;
+    const uint64_t lead_bits =
+        Within32(low, kUtf8LeadLow, kLeadSpan) | Within32(high, kUtf8LeadLow, kLeadSpan) << 32;
+    const uint64_t continuation_bits = Within32(low, kUtf8ContinuationLow, kContinuationSpan) |
+                                       Within32(high, kUtf8ContinuationLow, kContinuationSpan)
+                                           << 32;
     cr_bits[w] = cr_bits_here;
-    noticed.Add({cr_bits_here, lf_bits, 0});
+    noticed.Add({cr_bits_here, lf_bits, 0, lead_bits, continuation_bits});
   }
   WindowsSeen seen = noticed.Seen();
   seen.ctrl_z = !_mm256_testz_si256(any_ctrl_z, any_ctrl_z);
@@ -85,10 +111,15 @@ bool ProcessorHasAvx2() {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
 namespace {
 
-// One window of ScanWindowsAvx2LookingBack: folds its Ctrl-Z bytes, and its LF bytes with no CR
-// before them, into the two registers, and answers its CR bits. Reads the byte before `window`.
+// One window of ScanWindowsAvx2LookingBack: answers its CR bits, and folds into the two registers
+// what makes the window one to look at again. Reads the byte before `window`.
+//
+// The first takes the signed minimum of the bytes XOR Ctrl-Z, which is 0 for a Ctrl-Z and negative
+// for a byte from 128 on, where UTF-8 may stand: a byte of it at most 0 tells of either, in the
+// two instructions a Ctrl-Z compare and its OR take. The second takes the bytes where a CR before
+// and an LF at it differ: a stray LF or a lone CR, in what an AND-NOT takes for the stray LF alone.
 __attribute__((target("avx2"), always_inline)) inline uint64_t ScanWindowLookingBack(
-    const unsigned char* window, __m256i& any_ctrl_z, __m256i& any_stray) {
+    const unsigned char* window, __m256i& unusual_bytes, __m256i& odd_line_ends) {
   const __m256i cr = _mm256_set1_epi8(kCr);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
@@ -96,38 +127,115 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t ScanWindowLooking
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32));
   const __m256i low_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window - 1));
   const __m256i high_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 31));
-  any_ctrl_z = _mm256_or_si256(
-      any_ctrl_z, _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z)));
-  any_stray = _mm256_or_si256(
-      any_stray,
+  unusual_bytes = _mm256_min_epi8(unusual_bytes, _mm256_min_epi8(_mm256_xor_si256(low, ctrl_z),
+                                                                 _mm256_xor_si256(high, ctrl_z)));
+  odd_line_ends = _mm256_or_si256(
+      odd_line_ends,
       _mm256_or_si256(
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(low_before, cr), _mm256_cmpeq_epi8(low, lf)),
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(high_before, cr), _mm256_cmpeq_epi8(high, lf))));
+          _mm256_xor_si256(_mm256_cmpeq_epi8(low_before, cr), _mm256_cmpeq_epi8(low, lf)),
+          _mm256_xor_si256(_mm256_cmpeq_epi8(high_before, cr), _mm256_cmpeq_epi8(high, lf))));
   return Equal32(low, cr) | Equal32(high, cr) << 32;
+}
+
+// Whether any of `bytes` is set.
+__attribute__((target("avx2"), always_inline)) inline bool Any(__m256i bytes) {
+  return !_mm256_testz_si256(bytes, bytes);
+}
+
+// Folds the stray LF and the lone CR bytes of the 32 bytes from `bytes` into their registers, told
+// apart. Reads the byte before `bytes`.
+__attribute__((target("avx2"), always_inline)) inline void LookAtLineEnds(
+    const unsigned char* bytes, __m256i& stray, __m256i& lone) {
+  const __m256i after_cr = _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes - 1)), _mm256_set1_epi8(kCr));
+  const __m256i at_lf = _mm256_cmpeq_epi8(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), _mm256_set1_epi8(kLf));
+  stray = _mm256_or_si256(stray, _mm256_andnot_si256(after_cr, at_lf));
+  lone = _mm256_or_si256(lone, _mm256_andnot_si256(at_lf, after_cr));
+}
+
+// The stray LF and lone CR bytes of windows [1, count) into `seen`: a second look at a scan whose
+// register of odd line ends was set, as every block of a file with LF line ends sets it.
+__attribute__((target("avx2"))) void NoticeLineEnds(const unsigned char* data, size_t count,
+                                                    WindowsSeen& seen) {
+  __m256i stray = _mm256_setzero_si256();
+  __m256i lone = _mm256_setzero_si256();
+  for (size_t w = 1; w < count; ++w) {
+    LookAtLineEnds(data + w * kScanWindow, stray, lone);
+    LookAtLineEnds(data + w * kScanWindow + 32, stray, lone);
+  }
+  seen.stray_lf = seen.stray_lf || Any(stray);
+  seen.lone_cr = seen.lone_cr || Any(lone);
+}
+
+// Folds the Ctrl-Z bytes and the UTF-8 pairs of the 32 bytes from `bytes` into their registers.
+// A lead byte is moved so that C2 lands on -128, then found below the end of its range; a
+// continuation byte 80 to BF is below -64 as it is. Reads the byte before `bytes`.
+__attribute__((target("avx2"), always_inline)) inline void LookAtUnusualBytes(
+    const unsigned char* bytes, __m256i& ctrl_z, __m256i& pairs) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes - 1));
+  ctrl_z = _mm256_or_si256(ctrl_z, _mm256_cmpeq_epi8(here, _mm256_set1_epi8(kCtrlZ)));
+  const __m256i lead = _mm256_cmpgt_epi8(
+      _mm256_set1_epi8(static_cast<char>(-128 + (kUtf8LeadHigh - kUtf8LeadLow) + 1)),
+      _mm256_add_epi8(before, _mm256_set1_epi8(static_cast<char>(-128 - kUtf8LeadLow))));
+  const __m256i continuation =
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(kUtf8ContinuationHigh + 1)), here);
+  pairs = _mm256_or_si256(pairs, _mm256_and_si256(lead, continuation));
+}
+
+// The Ctrl-Z bytes and UTF-8 pairs of windows [1, count) into `seen`: a second look at a scan
+// whose register of unusual bytes was set, as every block of a database whose names hold accented
+// letters sets it.
+__attribute__((target("avx2"))) void NoticeUnusualBytes(const unsigned char* data, size_t count,
+                                                        WindowsSeen& seen) {
+  __m256i ctrl_z = _mm256_setzero_si256();
+  __m256i pairs = _mm256_setzero_si256();
+  for (size_t w = 1; w < count; ++w) {
+    LookAtUnusualBytes(data + w * kScanWindow, ctrl_z, pairs);
+    LookAtUnusualBytes(data + w * kScanWindow + 32, ctrl_z, pairs);
+  }
+  seen.ctrl_z = seen.ctrl_z || Any(ctrl_z);
+  seen.utf8_pair = seen.utf8_pair || Any(pairs);
 }
 
 }  // namespace
 
 // Each window's bytes are compared with CR once more as loaded one byte back, so that an LF is
-// stray where that load holds no CR: only the CR bits leave the vectors, where ScanWindowsAvx2
-// takes the LF bits out too and shifts the CR bits against them. The first window, with no byte
-// before it in the data, is ScanWindowsAvx2's; the rest go two a round, so that the loop's own
-// steps count once for two windows.
+// stray, or a CR lone, where that load and the LF compare disagree: only the CR bits leave the
+// vectors, where ScanWindowsAvx2 takes the other bits out too and shifts them against each other.
+// A clean database of code page 437 text without accents sets neither register; where one is set,
+// a second look at the windows tells what it stood for. The first window, with no byte before it
+// in the data, is ScanWindowsAvx2's; the rest go four a round, so that the loop's own steps count
+// once for four windows.
 __attribute__((target("avx2"))) WindowsSeen ScanWindowsAvx2LookingBack(const unsigned char* data,
                                                                        size_t count,
                                                                        uint64_t* cr_bits) {
   if (count == 0) return {};
-  const WindowsSeen first = ScanWindowsAvx2(data, 1, cr_bits);
-  __m256i any_ctrl_z = _mm256_setzero_si256();
-  __m256i any_stray = _mm256_setzero_si256();
+  WindowsSeen seen = ScanWindowsAvx2(data, 1, cr_bits);
+  __m256i unusual_bytes = _mm256_set1_epi8(127);
+  __m256i odd_line_ends = _mm256_setzero_si256();
+  // The windows left over from the rounds are taken before them.
   size_t w = 1;
-  for (; w + 1 < count; w += 2) {
-    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
-    cr_bits[w + 1] = ScanWindowLookingBack(data + (w + 1) * kScanWindow, any_ctrl_z, any_stray);
+  for (; (count - w) % 4 != 0; ++w) {
+    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, unusual_bytes, odd_line_ends);
   }
-  if (w < count) cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, any_ctrl_z, any_stray);
-  return {first.ctrl_z || !_mm256_testz_si256(any_ctrl_z, any_ctrl_z),
-          first.stray_lf || !_mm256_testz_si256(any_stray, any_stray)};
+  for (; w < count; w += 4) {
+    cr_bits[w] = ScanWindowLookingBack(data + w * kScanWindow, unusual_bytes, odd_line_ends);
+    cr_bits[w + 1] =
+        ScanWindowLookingBack(data + (w + 1) * kScanWindow, unusual_bytes, odd_line_ends);
+    cr_bits[w + 2] =
+        ScanWindowLookingBack(data + (w + 2) * kScanWindow, unusual_bytes, odd_line_ends);
+    cr_bits[w + 3] =
+        ScanWindowLookingBack(data + (w + 3) * kScanWindow, unusual_bytes, odd_line_ends);
+  }
+  if (Any(odd_line_ends)) [[unlikely]] {
+    NoticeLineEnds(data, count, seen);
+  }
+  if (Any(_mm256_cmpgt_epi8(_mm256_set1_epi8(1), unusual_bytes))) [[unlikely]] {
+    NoticeUnusualBytes(data, count, seen);
+  }
+  return seen;
 }
 #endif
 

@@ -1,7 +1,7 @@
-// The byte scans of the hot path, done many bytes at a time: where the line ends, Ctrl-Z and LF
-// bytes of a window stand, and which bytes of an entry line's head are TABs or upper-case
-// hexadecimal digits. Each answer is a bitmask, bit i for byte i. The one unit that holds
-// processor-specific code; each scan has a portable counterpart of the same results.
+// The byte scans of the hot path, done many bytes at a time: where the line ends, Ctrl-Z, LF and
+// the bytes UTF-8 is made of stand in a window, and which bytes of an entry line's head are TABs or
+// upper-case hexadecimal digits. Each answer is a bitmask, bit i for byte i. The one unit that
+// holds processor-specific code; each scan has a portable counterpart of the same results.
 #ifndef ZAVTOK_TEXTIO_BYTE_SCAN_H_
 #define ZAVTOK_TEXTIO_BYTE_SCAN_H_
 
@@ -26,11 +26,28 @@ inline constexpr size_t kScanWindow = 64;
 // The bytes a field scan looks at.
 inline constexpr size_t kFieldWindow = 16;
 
-// Where the CR, LF and Ctrl-Z bytes of one window stand.
+// The bytes that can begin a UTF-8 sequence of two to four bytes (C2 to F4) and those that can
+// continue one (80 to BF). Code page 437 text holds them too, but seldom one right after the other.
+inline constexpr unsigned char kUtf8LeadLow = 0xC2;
+inline constexpr unsigned char kUtf8LeadHigh = 0xF4;
+inline constexpr unsigned char kUtf8ContinuationLow = 0x80;
+inline constexpr unsigned char kUtf8ContinuationHigh = 0xBF;
+
+inline constexpr bool IsUtf8Lead(unsigned char byte) {
+  return byte >= kUtf8LeadLow && byte <= kUtf8LeadHigh;
+}
+inline constexpr bool IsUtf8Continuation(unsigned char byte) {
+  return byte >= kUtf8ContinuationLow && byte <= kUtf8ContinuationHigh;
+}
+
+// Where the CR, LF and Ctrl-Z bytes of one window stand, and the bytes that can begin or continue
+// a UTF-8 sequence.
 struct WindowBits {
   uint64_t cr;
   uint64_t lf;
   uint64_t ctrl_z;
+  uint64_t utf8_lead;
+  uint64_t utf8_continuation;
 };
 
 // Where the TABs and the upper-case hexadecimal digits ("0" to "9", "A" to "F") of a field
@@ -42,11 +59,13 @@ struct FieldBits {
 
 // The rule, one byte after another: reads exactly kScanWindow bytes.
 inline WindowBits ScanWindowBytewise(const unsigned char* window) {
-  WindowBits bits = {0, 0, 0};
+  WindowBits bits = {0, 0, 0, 0, 0};
   for (size_t i = 0; i < kScanWindow; ++i) {
     bits.cr |= static_cast<uint64_t>(window[i] == kCr) << i;
     bits.lf |= static_cast<uint64_t>(window[i] == kLf) << i;
     bits.ctrl_z |= static_cast<uint64_t>(window[i] == kCtrlZ) << i;
+    bits.utf8_lead |= static_cast<uint64_t>(IsUtf8Lead(window[i])) << i;
+    bits.utf8_continuation |= static_cast<uint64_t>(IsUtf8Continuation(window[i])) << i;
   }
   return bits;
 }
@@ -92,15 +111,25 @@ inline __m128i Within(__m128i bytes, char low, char span) {
 
 }  // namespace byte_scan_detail
 
-// Four loads of 16 bytes, three compares each.
+// Four loads of 16 bytes, three compares and two ranges each.
 inline WindowBits ScanWindow(const unsigned char* window) {
   using byte_scan_detail::Equal16;
-  WindowBits bits = {0, 0, 0};
+  using byte_scan_detail::Within;
+  WindowBits bits = {0, 0, 0, 0, 0};
   for (size_t offset = 0; offset < kScanWindow; offset += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + offset));
     bits.cr |= static_cast<uint64_t>(Equal16(bytes, kCr)) << offset;
     bits.lf |= static_cast<uint64_t>(Equal16(bytes, kLf)) << offset;
     bits.ctrl_z |= static_cast<uint64_t>(Equal16(bytes, kCtrlZ)) << offset;
+    const auto lead = Within(bytes, static_cast<char>(kUtf8LeadLow),
+                             static_cast<char>(kUtf8LeadHigh - kUtf8LeadLow));
+    const auto continuation =
+        Within(bytes, static_cast<char>(kUtf8ContinuationLow),
+               static_cast<char>(kUtf8ContinuationHigh - kUtf8ContinuationLow));
+    bits.utf8_lead |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(lead)))
+                      << offset;
+    bits.utf8_continuation |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(continuation))) << offset;
   }
   return bits;
 }
@@ -147,6 +176,12 @@ struct WindowsSeen {
   // Whether an LF stood where the byte before it was no CR; the byte before the first window
   // counts as none.
   bool stray_lf = false;
+  // Whether a CR stood where the byte after it was no LF; the last byte's CR does not count, as
+  // the byte after it is not in the windows.
+  bool lone_cr = false;
+  // Whether a byte that can begin a UTF-8 sequence stood right before one that can continue it:
+  // where the text may hold UTF-8.
+  bool utf8_pair = false;
 };
 
 // A scan of `count` windows of kScanWindow bytes from `data`, storing each window's CR bits in
@@ -201,7 +236,8 @@ WindowsScan ForcedWindowsScan(const char* name);
 #define ZAVTOK_HAS_AVX2_SCAN 1
 
 // The first window of the AVX2 kernel, or as many windows as asked, each on its own; a helper of
-// ScanWindowsAvx2LookingBack. Call only where ProcessorHasAvx2 answers true.
+// ScanWindowsAvx2LookingBack, which also takes a block again with it where it met something to
+// tell apart. Call only where ProcessorHasAvx2 answers true.
 WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
 // Whether the processor (and the system, which saves its registers) runs AVX2 code.

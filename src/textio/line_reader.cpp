@@ -39,6 +39,33 @@ size_t FirstStrayLf(const unsigned char* data, size_t size, bool after_cr) {
   return size;
 }
 
+// The CR bytes of data[0, size) that are directly followed by a byte other than LF; the last byte
+// waits for the byte after it.
+int64_t CountLoneCrs(const unsigned char* data, size_t size) {
+  int64_t count = 0;
+  for (size_t i = 0; i + 1 < size; ++i) count += data[i] == kCr && data[i + 1] != kLf;
+  return count;
+}
+
+// The index of the first of them; `size` when there is none.
+size_t FirstLoneCr(const unsigned char* data, size_t size) {
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (data[i] == kCr && data[i + 1] != kLf) return i;
+  }
+  return size;
+}
+
+// The index of the last set bit of bits[from, to), counting bit i of word i / 64 as bit i; `to`
+// when none is set.
+size_t LastBit(const uint64_t* bits, size_t from, size_t to) {
+  size_t word = to / 64;
+  uint64_t below = to % 64 == 0 ? 0 : bits[word] & ((uint64_t{1} << (to % 64)) - 1);
+  while (below == 0 && word > from / 64) below = bits[--word];
+  if (below == 0) return to;
+  const size_t last = word * 64 + 63 - static_cast<size_t>(std::countl_zero(below));
+  return last >= from ? last : to;
+}
+
 // The set bits of bits[from, to), counting bit i of word i / 64 as bit i.
 int64_t CountBits(const uint64_t* bits, size_t from, size_t to) {
   int64_t count = 0;
@@ -95,9 +122,13 @@ void LineReader::Open(const char* name, Source source) {
   in_line_ = false;
   bytes_read_ = 0;
   notes_ = TextNotes();
-  text_bytes_ = 0;
+  scanned_ = 0;
   bom_so_far_ = true;
   after_cr_ = false;
+  line_bytes_ = 0;
+  pending_cr_column_ = 0;
+  utf8_ = Utf8Sequence();
+  utf8_line_ = 0;
   reading_ = true;
   int error = source == Source::kStandardInput ? platform_.OpenStandardInput(&handle_)
                                                : platform_.OpenForReading(name, &handle_);
@@ -158,24 +189,39 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
 }
 
 void LineReader::ScanBlock(size_t fresh) {
-  // Every window whose bytes all lie in the block in one pass; the CR bits are kept, Ctrl-Z and
-  // stray LF bytes only noticed, as a clean database has none. An LF counts as stray here unless
-  // the byte before it in the block is a CR; the count below settles it.
+  // Every window whose bytes all lie in the block in one pass; the CR bits are kept, the rest only
+  // noticed, as a clean database has none of it. An LF counts as stray here unless the byte
+  // before it in the block is a CR, a CR as lone unless the byte after it is an LF, and a UTF-8
+  // pair by the byte before it in the block; the counts below settle each.
   const size_t whole = fill_ / kScanWindow;
   const WindowsSeen seen = ScanWindows(block_, whole, cr_bits_.get());
   // The window that holds the block's end, its bits past the end cleared, and the mark at fill_.
   const uint64_t inside = (uint64_t{1} << (fill_ % kScanWindow)) - 1;
   const WindowBits bits = ScanWindow(block_ + whole * kScanWindow);
   const uint64_t cr_before = whole > 0 ? cr_bits_[whole - 1] >> 63 : 0;
+  const uint64_t lead_before =
+      whole > 0 && IsUtf8Lead(block_[whole * kScanWindow - 1]) ? uint64_t{1} : 0;
   cr_bits_[whole] = (bits.cr & inside) | (inside + 1);
   const bool ctrl_z = seen.ctrl_z || (bits.ctrl_z & inside) != 0;
-  const bool stray = seen.stray_lf || (bits.lf & inside & ~((bits.cr << 1) | cr_before)) != 0;
+  // Where the byte before is a CR and the byte is no LF, or the other way round; the block's last
+  // CR has the byte after it outside.
+  const uint64_t after_a_cr = (bits.cr << 1) | cr_before;
+  const bool odd_line_ends =
+      seen.stray_lf || seen.lone_cr || ((bits.lf ^ after_a_cr) & inside) != 0;
+  // A sequence begun before the block may go on in it.
+  const bool utf8 = seen.utf8_pair || utf8_.needed > 0 ||
+                    (bits.utf8_continuation & ((bits.utf8_lead << 1) | lead_before) & inside) != 0;
 
+  // The CR that ended what was scanned before ends its line alone unless an LF opens the block.
+  if (pending_cr_column_ > 0 && fill_ > fresh) {
+    if (block_[fresh] != kLf) NoteLoneCr(LineOfFreshBytes() - 1, pending_cr_column_);
+    pending_cr_column_ = 0;
+  }
   if (ctrl_z) [[unlikely]] {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
     if (const void* at = std::memchr(block_ + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
       const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_);
-      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z));
+      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z), ColumnOf(fresh, z));
       fill_ = z;
       const size_t word = fill_ / 64;
       cr_bits_[word] =
@@ -183,53 +229,158 @@ void LineReader::ScanBlock(size_t fresh) {
     }
   }
   CountByteOrderMark(fresh);
-  if (stray) [[unlikely]] {
-    // A database with LF line ends has strays in every block: the count is one branchless pass,
-    // the first is looked for once.
-    const int64_t strays = CountStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
-    if (strays > 0 && notes_.stray_line_feeds == 0) {
-      const size_t first = fresh + FirstStrayLf(block_ + fresh, fill_ - fresh, after_cr_);
-      notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
-    }
-    notes_.stray_line_feeds += strays;
+  if (odd_line_ends) [[unlikely]]
+    CountOddLineEnds(fresh);
+  if (utf8) [[unlikely]]
+    CountUtf8Lines(fresh);
+  if (fill_ > fresh) {
+    // Where no pair was seen, a sequence can only begin at the block's last byte.
+    if (!utf8) utf8_.Take(block_[fill_ - 1]);
+    if (block_[fill_ - 1] == kCr) pending_cr_column_ = ColumnOf(fresh, fill_ - 1);
+    line_bytes_ = ColumnOf(fresh, fill_) - 1;
+    after_cr_ = block_[fill_ - 1] == kCr;
   }
-  if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
+  // A CR right before the Ctrl-Z is the last byte of the text.
+  if (text_ended_ && pending_cr_column_ > 0) {
+    NoteLoneCr(notes_.ctrl_z_line - 1, pending_cr_column_);
+    pending_cr_column_ = 0;
+  }
+  scanned_ += static_cast<int64_t>(fill_ - fresh);
+}
+
+void LineReader::CountOddLineEnds(size_t fresh) {
+  // A database with LF line ends has strays in every block: each count is one branchless pass,
+  // its first looked for once.
+  const int64_t strays = CountStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
+  if (strays > 0 && notes_.stray_line_feeds == 0) {
+    const size_t first = fresh + FirstStrayLf(block_ + fresh, fill_ - fresh, after_cr_);
+    notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
+    notes_.first_stray_column = ColumnOf(fresh, first);
+  }
+  notes_.stray_line_feeds += strays;
+  const int64_t lone = CountLoneCrs(block_ + fresh, fill_ - fresh);
+  if (lone > 0 && notes_.lone_carriage_returns == 0) {
+    const size_t first = fresh + FirstLoneCr(block_ + fresh, fill_ - fresh);
+    notes_.first_lone_cr_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
+    notes_.first_lone_cr_column = ColumnOf(fresh, first);
+  }
+  notes_.lone_carriage_returns += lone;
+}
+
+void LineReader::CountUtf8Lines(size_t fresh) {
+  // Only the bytes from 128 on go through the sequence: an ASCII byte ends a sequence and begins
+  // none, so the bytes are looked at eight at a time for their high bits, and a sequence is ended
+  // wherever a byte came between two high ones. The words past fill_ lie in the block's slack,
+  // their bits cleared. The line is followed only where a sequence ends, one CR at a time.
+  Utf8Sequence sequence = utf8_;
+  int64_t line = LineOfFreshBytes();
+  // The CR that ends `line`, or fill_.
+  size_t line_end = NextCr(fresh);
+  // Where the next high byte must stand to go on with the sequence.
+  size_t next = fresh;
+  for (size_t at = fresh; at < fill_; at += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, block_ + at, sizeof eight);
+    uint64_t high = eight & 0x8080808080808080u;
+    if (fill_ - at < 8) high &= (uint64_t{1} << (8 * (fill_ - at))) - 1;
+    for (; high != 0; high &= high - 1) {
+      const size_t i = at + static_cast<size_t>(std::countr_zero(high)) / 8;
+      if (i != next) sequence.needed = 0;
+      next = i + 1;
+      if (!sequence.Take(block_[i])) continue;
+      // A sequence has no CR or LF in it: its first byte stands in the line of its last.
+      for (; line_end < i; line_end = NextCr(line_end + 1)) ++line;
+      if (line != utf8_line_ && !IsByteOrderMark(fresh, i)) {
+        NoteUtf8Line(line, notes_.utf8_lines == 0 ? ColumnOf(fresh, i) - (sequence.length - 1) : 0);
+      }
+    }
+  }
+  if (next != fill_) sequence.needed = 0;
+  utf8_ = sequence;
+}
+
+int64_t LineReader::ColumnOf(size_t fresh, size_t at) const {
+  const size_t cr = LastBit(cr_bits_.get(), fresh, at);
+  if (cr < at) {
+    size_t start = cr + 1;
+    if (start < at && block_[start] == kLf) ++start;
+    return static_cast<int64_t>(at - start) + 1;
+  }
+  // The line began before the fresh bytes; an LF opening them after a CR belongs to no line.
+  const size_t line_end_lf = after_cr_ && fresh < at && block_[fresh] == kLf ? 1 : 0;
+  return line_bytes_ + static_cast<int64_t>(at - fresh - line_end_lf) + 1;
 }
 
 void LineReader::ScanBlockBytewise(size_t fresh) {
-  // The line of each byte is that of the first fresh byte and one more for each CR before it.
+  CountByteOrderMark(fresh);
+  // The line of each byte is that of the first fresh byte and one more for each CR before it; its
+  // column one more than the bytes of its line before it.
   int64_t line = LineOfFreshBytes();
+  int64_t column = line_bytes_;
   bool after_cr = after_cr_;
   for (size_t i = fresh; i < fill_; ++i) {
     const unsigned char byte = block_[i];
+    // A CR ends its line alone unless an LF comes right after it.
+    if (pending_cr_column_ > 0) {
+      if (byte != kLf) NoteLoneCr(line - 1, pending_cr_column_);
+      pending_cr_column_ = 0;
+    }
     if (byte == kCtrlZ) {
-      NoteCtrlZ(i, line);
+      NoteCtrlZ(i, line, column + 1);
       fill_ = i;
       break;
     }
-    if (byte == kLf && !after_cr && notes_.stray_line_feeds++ == 0) notes_.first_stray_line = line;
-    if (byte == kCr) ++line;
+    // The LF of a CR LF belongs to no line.
+    if (!(after_cr && byte == kLf)) ++column;
+    if (byte == kLf && !after_cr && notes_.stray_line_feeds++ == 0) {
+      notes_.first_stray_line = line;
+      notes_.first_stray_column = column;
+    }
+    if (utf8_.Take(byte) && line != utf8_line_ && !IsByteOrderMark(fresh, i)) {
+      NoteUtf8Line(line, column - (utf8_.length - 1));
+    }
+    if (byte == kCr) {
+      ++line;
+      pending_cr_column_ = column;
+      column = 0;
+    }
     after_cr = byte == kCr;
   }
-  CountByteOrderMark(fresh);
+  line_bytes_ = column;
   if (fill_ > fresh) after_cr_ = block_[fill_ - 1] == kCr;
+  scanned_ += static_cast<int64_t>(fill_ - fresh);
 }
 
-void LineReader::NoteCtrlZ(size_t at, int64_t line) {
+void LineReader::NoteCtrlZ(size_t at, int64_t line, int64_t column) {
   text_ended_ = true;
   notes_.ctrl_z = true;
   notes_.ctrl_z_line = line;
+  notes_.ctrl_z_column = column;
   notes_.ctrl_z_offset = bytes_read_ - static_cast<int64_t>(fill_ - at);
   notes_.bytes_after_ctrl_z = at + 1 < fill_;
 }
 
+void LineReader::NoteLoneCr(int64_t line, int64_t column) {
+  if (notes_.lone_carriage_returns++ == 0) {
+    notes_.first_lone_cr_line = line;
+    notes_.first_lone_cr_column = column;
+  }
+}
+
+void LineReader::NoteUtf8Line(int64_t line, int64_t column) {
+  utf8_line_ = line;
+  if (notes_.utf8_lines++ == 0) {
+    notes_.first_utf8_line = line;
+    notes_.first_utf8_column = column;
+  }
+}
+
 void LineReader::CountByteOrderMark(size_t fresh) {
   static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-  for (size_t i = fresh; i < fill_ && text_bytes_ < 3; ++i) {
-    bom_so_far_ = bom_so_far_ && block_[i] == kByteOrderMark[text_bytes_];
-    ++text_bytes_;
+  for (size_t i = fresh; i < fill_ && scanned_ + static_cast<int64_t>(i - fresh) < 3; ++i) {
+    bom_so_far_ = bom_so_far_ && block_[i] == kByteOrderMark[scanned_ + (i - fresh)];
   }
-  notes_.byte_order_mark = bom_so_far_ && text_bytes_ >= 3;
+  notes_.byte_order_mark = bom_so_far_ && scanned_ + static_cast<int64_t>(fill_ - fresh) >= 3;
 }
 
 bool LineReader::Available() {
@@ -244,6 +395,11 @@ bool LineReader::Available() {
 
 bool LineReader::NoLineLeft() {
   if (Available()) return false;
+  // The text has ended: a CR that was its last byte has no LF after it.
+  if (pending_cr_column_ > 0 && !state_.Halted()) {
+    NoteLoneCr(LineOfFreshBytes() - 1, pending_cr_column_);
+    pending_cr_column_ = 0;
+  }
   if (text_ended_ && !looked_past_ctrl_z_) LookPastCtrlZ();
   return true;
 }

@@ -29,26 +29,84 @@ inline constexpr size_t kLineLimit = 255;
 inline constexpr size_t kReadBlockSize = 64 * 1024;
 
 // What the text held that its author may not have meant, counted over what was read: the notes
-// written after the run.
+// written after the run. A column counts the bytes of its line from 1, the bytes a long line
+// passes over after its 255th included; the LF of a CR LF belongs to no line.
 struct TextNotes {
   // The file's first three bytes are a UTF-8 byte order mark.
   bool byte_order_mark = false;
   // LF bytes of the text not directly after a CR: lines that ran together.
   int64_t stray_line_feeds = 0;
-  // The number of the line that holds the first of them; 0 when there is none.
+  // The number of the line that holds the first of them, and its column; 0 when there is none.
   int64_t first_stray_line = 0;
+  int64_t first_stray_column = 0;
+  // CR bytes of the text that no LF directly follows, the last byte of the text included: each
+  // ends a line of its own. The number of the line the first ends, and its column.
+  int64_t lone_carriage_returns = 0;
+  int64_t first_lone_cr_line = 0;
+  int64_t first_lone_cr_column = 0;
+  // Lines that hold a well-formed UTF-8 sequence of two to four bytes, the byte order mark not
+  // counted; the number of the first, and the column of the first byte of its first sequence.
+  int64_t utf8_lines = 0;
+  int64_t first_utf8_line = 0;
+  int64_t first_utf8_column = 0;
   // Lines that held more than kLineLimit bytes before their line end, and the number of the first.
   int64_t long_lines = 0;
   int64_t first_long_line = 0;
   // A Ctrl-Z ended the text; the fields below tell of it only then.
   bool ctrl_z = false;
-  // The number of the line the Ctrl-Z stands in: the line it cuts, or the line it would begin.
+  // The number of the line the Ctrl-Z stands in: the line it cuts, or the line it would begin;
+  // and its column there, 1 where it would begin the line.
   int64_t ctrl_z_line = 0;
+  int64_t ctrl_z_column = 0;
   // The Ctrl-Z's offset from where reading began: QueryFileSize() - offset - 1 bytes follow it.
   int64_t ctrl_z_offset = 0;
   // Whether a byte came after the Ctrl-Z: in the read that brought it, or, from a pipe, a FIFO or
   // a socket, whose size is not known, in one more read made at the end of the text.
   bool bytes_after_ctrl_z = false;
+
+  bool operator==(const TextNotes&) const = default;
+};
+
+// A UTF-8 sequence of two to four bytes as its bytes come one by one, well-formed as Unicode
+// has it: a lead byte C2 to F4, then its continuation bytes 80 to BF, with no overlong form
+// (E0 needs A0 to BF next, F0 90 to BF), no surrogate (ED needs 80 to 9F next) and nothing above
+// U+10FFFF (F4 needs 80 to 8F next).
+struct Utf8Sequence {
+  // The continuation bytes still to come; 0 while no sequence is begun.
+  int needed = 0;
+  // The bytes of the sequence taken so far.
+  int length = 0;
+  // The range the next continuation byte must fall in.
+  unsigned char low = kUtf8ContinuationLow;
+  unsigned char high = kUtf8ContinuationHigh;
+
+  // Takes the next byte of the text; true when it completes a sequence, of `length` bytes.
+  constexpr bool Take(unsigned char byte) {
+    if (needed > 0 && byte >= low && byte <= high) {
+      ++length;
+      low = kUtf8ContinuationLow;
+      high = kUtf8ContinuationHigh;
+      return --needed == 0;
+    }
+    // No sequence goes on with this byte; it may begin one.
+    needed = 0;
+    length = 1;
+    low = kUtf8ContinuationLow;
+    high = kUtf8ContinuationHigh;
+    if (!IsUtf8Lead(byte)) return false;
+    if (byte < 0xE0) {
+      needed = 1;
+    } else if (byte < 0xF0) {
+      needed = 2;
+      if (byte == 0xE0) low = 0xA0;
+      if (byte == 0xED) high = 0x9F;
+    } else {
+      needed = 3;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;
+    }
+    return false;
+  }
 };
 
 // Gives `count` zeroed words, or nullptr when memory is short; what it gives is freed with
@@ -201,10 +259,30 @@ class LineReader {
   void ScanBlockBytewise(size_t fresh);
   // The notes of the bytes from `fresh` on that both scans count alike.
   void CountByteOrderMark(size_t fresh);
+  // ScanBlock's count of the stray LF and lone CR bytes from `fresh` on, for a block that may
+  // hold some.
+  void CountOddLineEnds(size_t fresh);
+  // ScanBlock's count of the lines that hold UTF-8 from `fresh` on, for a block that may hold
+  // some, or where a sequence began before it.
+  void CountUtf8Lines(size_t fresh);
   // The number of the line that block_[fresh], just read, stands in.
   int64_t LineOfFreshBytes() const { return line_number_ + (in_line_ ? 0 : 1); }
-  // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`.
-  void NoteCtrlZ(size_t at, int64_t line);
+  // The column of block_[at], at or after `fresh`, from the CR bits (ReaderPath::kFast); for
+  // `at` fill_, one more than the bytes of the line at the block's end.
+  int64_t ColumnOf(size_t fresh, size_t at) const;
+  // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`, at
+  // `column`.
+  void NoteCtrlZ(size_t at, int64_t line, int64_t column);
+  // Notes a CR no LF follows, ending line `line` at `column`.
+  void NoteLoneCr(int64_t line, int64_t column);
+  // Whether the UTF-8 sequence utf8_ completed at block_[at] is the byte order mark, which has a
+  // note of its own. Call only after CountByteOrderMark for the block.
+  bool IsByteOrderMark(size_t fresh, size_t at) const {
+    return notes_.byte_order_mark && scanned_ + static_cast<int64_t>(at - fresh) == 2;
+  }
+  // Notes that line `line` holds UTF-8, its first sequence beginning at `column`; that column is
+  // looked at only for the first such line.
+  void NoteUtf8Line(int64_t line, int64_t column);
   // The index of the first CR of the block at or after `from`, or fill_ when there is none.
   size_t NextCr(size_t from) const {
     static_assert(std::endian::native == std::endian::little,
@@ -259,11 +337,19 @@ class LineReader {
   // The bytes the reads have handed over so far.
   int64_t bytes_read_ = 0;
   TextNotes notes_;
-  // The bytes of the text read so far, whether they began as a byte order mark, and whether the
-  // last of them was a CR (an LF opening the next block follows it directly).
-  int64_t text_bytes_ = 0;
+  // What the scans carry from the bytes of the text scanned so far to the next ones: how many
+  // there were, whether they began as a byte order mark, whether the last of them was a CR (an
+  // LF opening the next block follows it directly), and the bytes of the line in progress.
+  int64_t scanned_ = 0;
   bool bom_so_far_ = true;
   bool after_cr_ = false;
+  int64_t line_bytes_ = 0;
+  // The column of the CR that was the last byte scanned, while the byte after it is to come; 0
+  // when there is none.
+  int64_t pending_cr_column_ = 0;
+  // The UTF-8 sequence the bytes scanned end in, and the last line counted as holding UTF-8.
+  Utf8Sequence utf8_;
+  int64_t utf8_line_ = 0;
 };
 
 }  // namespace zavtok

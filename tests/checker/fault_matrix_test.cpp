@@ -66,14 +66,21 @@ std::vector<size_t> EmissionEnds(const std::string& report, size_t buffer, bool 
   return ends;
 }
 
-// The note that the database's line longer than the limit draws once the reader has come to it.
+// The notes that the database's lone CR and its line longer than the limit draw once the reader
+// has come to them.
+const std::string kLoneCrNote =
+    "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS line ends twice "
+    "has CR CR LF): line 7\n";
 const std::string kLongLineNote = "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n";
 
-// What standard error holds after `message`: nothing, or the long line's note, depending on how
-// far the run read.
+// What standard error holds after `message`: nothing, the lone CR's note, or it and the long
+// line's, depending on how far the run read.
 testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
                                                   const std::string& message) {
-  if (errors == message || errors == message + kLongLineNote) return testing::AssertionSuccess();
+  if (errors == message || errors == message + kLoneCrNote ||
+      errors == message + kLoneCrNote + kLongLineNote) {
+    return testing::AssertionSuccess();
+  }
   return testing::AssertionFailure() << "standard error holds \"" << errors << "\"";
 }
 

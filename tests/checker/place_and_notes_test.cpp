@@ -1,12 +1,14 @@
 // Where each diagnostic stands (the line-number prefix) and the notes on standard error about
 // bytes the database's author may not have meant: a byte order mark, line feeds without a
-// carriage return, lines cut at the limit.
+// carriage return, carriage returns without a line feed, UTF-8 text, lines cut at the limit; and
+// the line and column each note carries in the forms for tools.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "checker/checker.h"
+#include "checker/forms/form_table.h"
 #include "checker/report_fixture.h"
 
 namespace zavtok {
@@ -51,6 +53,8 @@ TEST_F(ReportTest, LineNumbersInAWholeReport) {
           << "block " << block;
       // With line numbers, each note opens with the place it tells of.
       EXPECT_EQ(platform_.errors,
+                "QUARVEL.TXT:2: note: 1 line ends with a CR alone, not CR LF (a file converted to "
+                "DOS line ends twice has CR CR LF): line 2\n"
                 "QUARVEL.TXT:4: note: 1 line longer than 255 bytes was cut: line 4\n"
                 "QUARVEL.TXT:7: note: a Ctrl-Z at line 7 ends the text; the 3 bytes after it were "
                 "not checked\n");
@@ -97,6 +101,18 @@ std::string CtrlZNote(int line, int after) {
 
 const std::string kNoEntryNote = "zavtok: note: QUARVEL.TXT holds no entry line\n";
 
+std::string LoneCrNote(int count, int first) {
+  return "zavtok: note: " + std::to_string(count) + (count == 1 ? " line ends" : " lines end") +
+         " with a CR alone, not CR LF (a file converted to DOS line ends twice has CR CR LF)" +
+         (count == 1 ? ": line " : "; the first is line ") + std::to_string(first) + "\n";
+}
+
+std::string Utf8Note(int count, int first) {
+  return "zavtok: note: " + std::to_string(count) + (count == 1 ? " line holds" : " lines hold") +
+         " UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 converts " +
+         (count == 1 ? "it): line " : "them); the first is line ") + std::to_string(first) + "\n";
+}
+
 std::string LongLineNote(int count, int first) {
   if (count == 1) {
     return "zavtok: note: 1 line longer than 255 bytes was cut: line " + std::to_string(first) +
@@ -120,7 +136,7 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
       {"a byte order mark", "\xEF\xBB\xBFV\t0001\tv\r\n", kBomNote + kNoEntryNote},
       {"a byte order mark alone", "\xEF\xBB\xBF", kBomNote + kNoEntryNote},
       {"two bytes of one", "\xEF\xBB", kNoEntryNote},
-      {"one not at the start", "x\xEF\xBB\xBF\r\n", kNoEntryNote},
+      {"one not at the start", "x\xEF\xBB\xBF\r\n", Utf8Note(1, 1) + kNoEntryNote},
       {"an empty database", "", kNoEntryNote},
       {"comments and blank lines only", DosLines({";c", "", ";d"}), kNoEntryNote},
       {"one line feed", "A\nB\r\n", LineFeedNote(1, 1) + kNoEntryNote},
@@ -128,7 +144,14 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
        LineFeedNote(3, 1)},
       {"a line feed first", "\nA\r\n", LineFeedNote(1, 1) + kNoEntryNote},
       {"a line feed after a CR LF", "V\t0001\tv\r\n\nB\r\n\nC", LineFeedNote(2, 2)},
-      {"CR LF, lone CR and CR CR LF", "A\r\nB\rC\r\r\nD\r", ""},
+      {"CR LF, lone CR and CR CR LF", "A\r\nB\rC\r\r\nD\r", LoneCrNote(3, 2)},
+      {"converted to CR LF twice", "V\t0001\tv\r\r\nD\t0001\td\r\r\n", LoneCrNote(2, 1)},
+      {"one CR LF after a CR", "V\t0001\tv\r\n\r\r\n", LoneCrNote(1, 2)},
+      {"names re-saved in UTF-8", "V\t0001\tM\xC3\xBCller\r\nD\t0001\t\xE2\x94\x80\r\n",
+       Utf8Note(2, 1)},
+      {"a byte that could not be read", "V\t0001\tv\r\nD\t0001\t\xEF\xBF\xBD\r\n", Utf8Note(1, 2)},
+      {"code page 437 accents", "V\t0001\tM\x81ller \x82\x85\r\n", ""},
+      {"overlong forms and surrogates", "V\t0001\t\xC0\x80\xE0\x80\x80\xED\xA0\x80\r\n", ""},
       {"a line feed in the skipped tail of a long line", lf_in_tail,
        LineFeedNote(1, 1) + LongLineNote(1, 1) + kNoEntryNote},
       {"line feeds after a Ctrl-Z", "A\r\n\x1A\n\n\r\n", CtrlZNote(2, 4) + kNoEntryNote},
@@ -142,12 +165,13 @@ TEST_F(ReportTest, NotesTellOfEachKindThatOccurredAtEveryBlockSize) {
        CtrlZNote(1, 3) + kNoEntryNote},
       {"one byte more at the end", Repeat('x', 256), LongLineNote(1, 1) + kNoEntryNote},
       {"two long lines", "A\r\n" + Repeat('x', 256) + "\r\nB\r\n" + Repeat('y', 600) + "\r",
-       LongLineNote(2, 2) + kNoEntryNote},
+       LoneCrNote(1, 4) + LongLineNote(2, 2) + kNoEntryNote},
       {"all of them, in their order",
        "\xEF\xBB\xBF"
        "A\n" +
-           Repeat('x', 256) + "\r\nB\nC\r\n\x1A\x1A",
-       kBomNote + LineFeedNote(2, 1) + LongLineNote(1, 1) + CtrlZNote(3, 1) + kNoEntryNote},
+           Repeat('x', 256) + "\r\nB\nC\r\r\n\xC3\xA9\r\n\x1A\x1A",
+       kBomNote + LineFeedNote(2, 1) + LoneCrNote(1, 2) + Utf8Note(1, 4) + LongLineNote(1, 1) +
+           CtrlZNote(5, 1) + kNoEntryNote},
   };
   OnBothPaths([&] {
     for (const size_t block : kBlockSizes) {
@@ -189,5 +213,84 @@ TEST_F(ReportTest, NotesAfterAFailedReadCoverWhatWasRead) {
   });
 }
 
+// Each note in the gcc form ("NAME:LINE:COLUMN: warning: TEXT") and in the json form ("column"),
+// at every block size on both paths: the column of the byte each tells of, past the limit too.
+TEST_F(ReportTest, NotesCarryTheColumnOfTheByteTheyTellOf) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int line;
+    int column;
+    std::string text;
+  };
+  const std::string entry = "V\t0001\tv\r\n";
+  const std::string device = "D\t0001\t";
+  std::string lf_in_tail = entry + device + Repeat('x', 293) + "\r\n";
+  lf_in_tail[entry.size() + 270] = '\n';
+  const std::string one_line_feed =
+      "1 line feed without a carriage return: this format ends lines with CR LF, so those lines "
+      "ran together (unix2dos converts the file); it is in line ";
+  const std::string lone_crs =
+      " with a CR alone, not CR LF (a file converted to DOS line ends twice has CR CR LF)";
+  const std::string utf8 =
+      " UTF-8 text, but this format is code page 437 (iconv -f UTF-8 -t CP437 ";
+  const Case cases[] = {
+      {"a stray LF", entry + "D\t0001\td\nx\r\n", 2, 9, one_line_feed + "2"},
+      {"a stray LF in a long line's tail", lf_in_tail, 2, 271, one_line_feed + "2"},
+      {"a CR CR LF", entry + "D\t0001\tdev\r\r\n", 2, 11, "1 line ends" + lone_crs + ": line 2"},
+      {"CR line ends", "V\t0001\tv\rD\t0001\td\r", 1, 9,
+       "2 lines end" + lone_crs + "; the first is line 1"},
+      {"a CR ending a long line alone", entry + device + Repeat('x', 292) + "\rD\t0002\td\r\n", 2,
+       300, "1 line ends" + lone_crs + ": line 2"},
+      {"UTF-8 names", entry + "D\t0001\tGer\xC3\xA4t\r\nD\t0002\t\xE2\x82\xAC\r\n", 2, 11,
+       "2 lines hold" + utf8 + "converts them); the first is line 2"},
+      {"UTF-8 past the limit", entry + device + Repeat('x', 292) + "\xF0\x9F\x98\x80\r\n", 2, 300,
+       "1 line holds" + utf8 + "converts it): line 2"},
+      {"a Ctrl-Z in a line", entry + "D\t0001\td\x1A" + "D\t0002\td\r\n", 2, 9,
+       "a Ctrl-Z at line 2 ends the text; the 10 bytes after it were not checked"},
+  };
+  for (const size_t block : kBlockSizes) {
+    for (const Case& c : cases) {
+      OnBothPaths([&] {
+        SCOPED_TRACE(testing::Message() << c.name << ", block " << block);
+        platform_.files["db.txt"] = c.bytes;
+        EXPECT_EQ(RunFiles({"db.txt"}, {.form = FormNamed("gcc")}, {block, kOutputBufferSize}),
+                  kStatusDone);
+        // The note is the first line; a long line's own note follows it.
+        const std::string place = std::to_string(c.line) + ":" + std::to_string(c.column);
+        const std::string line = "db.txt:" + place + ": warning: " + c.text + "\n";
+        EXPECT_EQ(platform_.output.substr(0, line.size()), line) << platform_.output;
+        platform_ = MemoryPlatform();
+        platform_.files["db.txt"] = c.bytes;
+        EXPECT_EQ(RunFiles({"db.txt"}, {.form = FormNamed("json")}, {block, kOutputBufferSize}),
+                  kStatusDone);
+        const std::string note = "{\"file\":\"db.txt\",\"line\":" + std::to_string(c.line) +
+                                 ",\"column\":" + std::to_string(c.column) + ",\"note\":\"" +
+                                 c.text + "\",";
+        EXPECT_NE(platform_.output.find(note), std::string::npos) << platform_.output;
+        // Every note makes a strict run fail.
+        platform_ = MemoryPlatform();
+        platform_.files["db.txt"] = c.bytes;
+        EXPECT_EQ(RunFiles({"db.txt"}, {.strict = true}, {block, kOutputBufferSize}),
+                  kStatusFindings);
+      });
+    }
+  }
+}
+
+// A CR that is the last byte read before a read fails is not known to be lone: no note for it.
+TEST_F(ReportTest, CrBeforeAFailedReadDrawsNoNote) {
+  OnBothPaths([&] {
+    Database("V\t0001\tv\rD\t0001\td\r\n");
+    platform_.fail_read = 3;
+    EXPECT_EQ(Run({3, kOutputBufferSize}), kStatusIoFailure);
+    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n");
+    platform_ = MemoryPlatform();
+    Database("V\t0001\tv\rD\t0001\td\r\n");
+    platform_.fail_read = 4;
+    EXPECT_EQ(Run({3, kOutputBufferSize}), kStatusIoFailure);
+    EXPECT_EQ(platform_.errors, "zavtok: QUARVEL.TXT: EIO\n" + LoneCrNote(1, 1));
+  });
+}
 }  // namespace
 }  // namespace zavtok

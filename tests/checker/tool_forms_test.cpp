@@ -200,12 +200,12 @@ TEST_F(ReportTest, NotesCarryTheirColumnInEveryToolForm) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"gcc", {"db.txt:3:1: warning: " + line_feed, "db.txt:2:256: warning: " + long_line}},
+      {"gcc", {"db.txt:3:2: warning: " + line_feed, "db.txt:2:256: warning: " + long_line}},
       {"github",
-       {"::warning file=db.txt,line=3,col=1,title=zavtok::" + line_feed,
+       {"::warning file=db.txt,line=3,col=2,title=zavtok::" + line_feed,
         "::warning file=db.txt,line=2,col=256,title=zavtok::" + long_line}},
       {"json",
-       {"{\"file\":\"db.txt\",\"line\":3,\"column\":1,\"note\":\"" + line_feed + "\",\"count\":1}",
+       {"{\"file\":\"db.txt\",\"line\":3,\"column\":2,\"note\":\"" + line_feed + "\",\"count\":1}",
         "{\"file\":\"db.txt\",\"line\":2,\"column\":256,\"note\":\"" + long_line +
             "\",\"count\":1}"}},
       {"sarif",
@@ -213,8 +213,8 @@ TEST_F(ReportTest, NotesCarryTheirColumnInEveryToolForm) {
         "\"text\":\"" +
             line_feed +
             "\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
-            "\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":1}}}]}",
-        ",{\"ruleId\":\"long-line\",\"ruleIndex\":6,\"level\":\"warning\",\"message\":{\"text\":"
+            "\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":2}}}]}",
+        ",{\"ruleId\":\"long-line\",\"ruleIndex\":8,\"level\":\"warning\",\"message\":{\"text\":"
         "\"" +
             long_line +
             "\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
@@ -253,7 +253,7 @@ TEST_F(ReportTest, GithubFormEscapesAsGithubReadsIt) {
                   ",line=2,col=3,title=zavtok::the same ID as line 3\n"
                   "::warning file=" +
                   property +
-                  ",line=1,col=1,title=zavtok::1 line feed without a carriage return: this "
+                  ",line=1,col=17,title=zavtok::1 line feed without a carriage return: this "
                   "format ends lines with CR LF, so those lines ran together (unix2dos converts "
                   "the file); it is in line 1\n");
     EXPECT_EQ(platform_.errors, "");
@@ -370,6 +370,13 @@ std::string SarifOpening() {
          ",{\"id\":\"stray-line-feed\",\"shortDescription\":{\"text\":\"Line feeds without a "
          "carriage return: the lines they end ran together\"},\"defaultConfiguration\":{"
          "\"level\":\"warning\"}}\n"
+         ",{\"id\":\"lone-carriage-return\",\"shortDescription\":{\"text\":\"Lines that end "
+         "with a CR alone, not CR LF: a file converted to DOS line ends twice has CR CR LF, which "
+         "reads as a blank line after every line\"},\"defaultConfiguration\":{\"level\":"
+         "\"warning\"}}\n"
+         ",{\"id\":\"utf-8-text\",\"shortDescription\":{\"text\":\"Lines that hold UTF-8 "
+         "text, where this format is code page 437: each such character shows as two to four "
+         "other glyphs\"},\"defaultConfiguration\":{\"level\":\"warning\"}}\n"
          ",{\"id\":\"long-line\",\"shortDescription\":{\"text\":\"Lines longer than 255 bytes: "
          "only their first 255 bytes were checked\"},\"defaultConfiguration\":{\"level\":"
          "\"warning\"}}\n"
@@ -400,7 +407,7 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
             location +
             "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":1,\"startColumn\":3}},"
             "\"message\":{\"text\":\"the VENDOR before it, 0002\"}}]}\n"
-            ",{\"ruleId\":\"ctrl-z\",\"ruleIndex\":7,\"level\":\"warning\",\"message\":{\"text\":"
+            ",{\"ruleId\":\"ctrl-z\",\"ruleIndex\":9,\"level\":\"warning\",\"message\":{\"text\":"
             "\"a Ctrl-Z at line 3 ends the text; the byte after it was not checked\"},"
             "\"locations\":[" +
             location +
@@ -410,7 +417,7 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
             location +
             "\"%28standard%20input%29\",\"index\":2},\"region\":{\"startLine\":1,"
             "\"startColumn\":1}}}]}\n"
-            ",{\"ruleId\":\"no-entries\",\"ruleIndex\":8,\"level\":\"warning\",\"message\":{"
+            ",{\"ruleId\":\"no-entries\",\"ruleIndex\":10,\"level\":\"warning\",\"message\":{"
             "\"text\":\"(standard input) holds no entry line\"},\"locations\":[" +
             location +
             "\"%28standard%20input%29\",\"index\":2},\"region\":{\"startLine\":1,"

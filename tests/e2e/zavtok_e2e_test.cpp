@@ -39,11 +39,13 @@ const std::string kReport = kExpectedBanner + "QUARVEL.TXT   :   0.5Kb\r\n\r\n" 
                             "Comment Lines : 1\r\n"
                             "Blank Lines   : 1\r\n";
 
-// What standard error holds after a run of kDatabase: the notes on its lone LF, its long line and
-// the Ctrl-Z that hides its last bytes.
+// What standard error holds after a run of kDatabase: the notes on its lone LF, its lone CR, its
+// long line and the Ctrl-Z that hides its last bytes.
 const std::string kNotes =
     "zavtok: note: 1 line feed without a carriage return: this format ends lines with CR LF, so "
     "those lines ran together (unix2dos converts the file); it is in line 6\n"
+    "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS line ends twice "
+    "has CR CR LF): line 5\n"
     "zavtok: note: 1 line longer than 255 bytes was cut: line 8\n"
     "zavtok: note: a Ctrl-Z at line 10 ends the text; the 33 bytes after it were not checked\n";
 

@@ -163,19 +163,25 @@ TEST(ByteScanTest, TheRunTakesTheKernelTheEnvironmentForces) {
 }
 
 TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
-  for (const unsigned char byte : {10, 13, 26, 0, 9, 12, 14, 25, 27, 141, 154, 255}) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
     for (size_t at = 0; at < kScanWindow; ++at) {
       unsigned char window[kScanWindow];
       std::memset(window, 'x', sizeof window);
-      window[at] = byte;
+      window[at] = static_cast<unsigned char>(byte);
       const WindowBits fast = ScanWindow(window);
       const WindowBits plain = ScanWindowBytewise(window);
       ASSERT_EQ(fast.cr, plain.cr);
       ASSERT_EQ(fast.lf, plain.lf);
       ASSERT_EQ(fast.ctrl_z, plain.ctrl_z);
+      ASSERT_EQ(fast.utf8_lead, plain.utf8_lead) << byte << " at " << at;
+      ASSERT_EQ(fast.utf8_continuation, plain.utf8_continuation) << byte << " at " << at;
+      const uint64_t bit = uint64_t{1} << at;
       ASSERT_EQ(plain.cr | plain.lf | plain.ctrl_z,
-                byte == 10 || byte == 13 || byte == 26 ? uint64_t{1} << at : 0)
-          << int{byte} << " at " << at;
+                byte == 10 || byte == 13 || byte == 26 ? bit : 0)
+          << byte << " at " << at;
+      ASSERT_EQ(plain.utf8_lead, byte >= 0xC2 && byte <= 0xF4 ? bit : 0) << byte << " at " << at;
+      ASSERT_EQ(plain.utf8_continuation, byte >= 0x80 && byte <= 0xBF ? bit : 0)
+          << byte << " at " << at;
     }
   }
 }
@@ -194,6 +200,23 @@ void ExpectAgreesWithTheBytewiseScan(WindowsScan scan) {
       if (testing::Test::HasFailure()) return;
     }
   }
+  // Two bytes side by side, from the edges of the lead and continuation ranges and the line ends,
+  // at every position of two windows.
+  const unsigned char edges[] = {'x',  10,   13,   26,   0x7F, 0x80, 0x81, 0xBF,
+                                 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xF4, 0xF5, 0xFF};
+  for (const unsigned char first : edges) {
+    for (const unsigned char second : edges) {
+      for (size_t at = 1; at < 2 * kScanWindow; ++at) {
+        std::string windows(2 * kScanWindow, 'x');
+        windows[at - 1] = static_cast<char>(first);
+        windows[at] = static_cast<char>(second);
+        ExpectScanOfText(
+            scan, windows,
+            std::to_string(first) + " " + std::to_string(second) + " at " + std::to_string(at));
+        if (testing::Test::HasFailure()) return;
+      }
+    }
+  }
   struct Case {
     const char* name;
     std::string alphabet;
@@ -203,6 +226,8 @@ void ExpectAgreesWithTheBytewiseScan(WindowsScan scan) {
       {"lone CRs", "ab\r"},
       {"Ctrl-Z bytes", "ab\x1A"},
       {"lone LFs", "ab\n"},
+      {"UTF-8", "ab\xC3\xA9\xE2\x94\x80"},
+      {"code page 437 accents and box drawing", "ab\x81\x82\xC9\xCD\xBA"},
   };
   std::mt19937 random(7);
   for (const Case& c : cases) {

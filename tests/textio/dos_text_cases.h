@@ -53,6 +53,14 @@ inline std::vector<DosTextCase> DosTextCases() {
       {std::string(254, 'x') + "\r\n" + std::string(255, 'y') + "\r\n",
        {std::string(254, 'x'), std::string(255, 'y')}},
       {std::string(600, 'x'), {std::string(255, 'x')}},
+      // A file converted to CR LF twice: a blank line after every line.
+      {"A\r\r\nB\r\r\n", {"A", "", "B", ""}},
+      {std::string(127, 'A') + "\rB", {std::string(127, 'A'), "B"}},
+      {std::string(127, 'A') + "\r\r\nB", {std::string(127, 'A'), "", "B"}},
+      // UTF-8 and code page 437 bytes stand in a line as they are, the limit cutting a sequence.
+      {"caf\xC3\xA9\r\n\xEF\xBF\xBD\r\n\xC9\xCD\xBB",
+       {"caf\xC3\xA9", "\xEF\xBF\xBD", "\xC9\xCD\xBB"}},
+      {std::string(254, 'x') + "\xE2\x94\x80\r\nB", {std::string(254, 'x') + "\xE2", "B"}},
   };
 }
 

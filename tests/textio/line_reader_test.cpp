@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,20 @@
 #include "textio/dos_text_cases.h"
 
 namespace zavtok {
+namespace {}  // namespace
+
+// Every field of the notes, so that a failure shows which differs.
+void PrintTo(const TextNotes& n, std::ostream* out) {
+  *out << "{bom " << n.byte_order_mark << ", stray LF " << n.stray_line_feeds << " first "
+       << n.first_stray_line << ":" << n.first_stray_column << ", lone CR "
+       << n.lone_carriage_returns << " first " << n.first_lone_cr_line << ":"
+       << n.first_lone_cr_column << ", UTF-8 lines " << n.utf8_lines << " first "
+       << n.first_utf8_line << ":" << n.first_utf8_column << ", long " << n.long_lines << " first "
+       << n.first_long_line << ", Ctrl-Z " << n.ctrl_z << " at " << n.ctrl_z_line << ":"
+       << n.ctrl_z_column << " offset " << n.ctrl_z_offset << " after " << n.bytes_after_ctrl_z
+       << "}";
+}
+
 namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
@@ -132,14 +148,7 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
               source == Source::kPipe && plain_notes.ctrl_z && !plain_notes.bytes_after_ctrl_z;
           EXPECT_EQ(platform_.reads, plain_reads + (looked_past ? 1 : 0)) << NameOf(source);
         }
-        EXPECT_EQ(notes_.stray_line_feeds, plain_notes.stray_line_feeds);
-        EXPECT_EQ(notes_.first_stray_line, plain_notes.first_stray_line);
-        EXPECT_EQ(notes_.long_lines, plain_notes.long_lines);
-        EXPECT_EQ(notes_.first_long_line, plain_notes.first_long_line);
-        EXPECT_EQ(notes_.byte_order_mark, plain_notes.byte_order_mark);
-        EXPECT_EQ(notes_.ctrl_z_line, plain_notes.ctrl_z_line);
-        EXPECT_EQ(notes_.ctrl_z_offset, plain_notes.ctrl_z_offset);
-        EXPECT_EQ(notes_.bytes_after_ctrl_z, plain_notes.bytes_after_ctrl_z);
+        EXPECT_EQ(notes_, plain_notes);
       }
     }
   }
@@ -198,6 +207,272 @@ TEST_F(LineReaderTest, NotesNameTheLineOfTheFirstStrayLineFeedAndOfTheCtrlZ) {
         EXPECT_EQ(notes_.bytes_after_ctrl_z,
                   c.ctrl_z_line != 0 && after < c.bytes.size() && after % block_size != 0);
       }
+    }
+  }
+}
+
+// Where each note points, as line and column: the column counts the bytes of the line from 1, the
+// bytes passed over after the 255th included, and the LF of a CR LF belongs to no line. A CR is
+// lone where no LF follows it, at the end of the text too; a line holds UTF-8 where a well-formed
+// sequence of two to four bytes stands in it, the byte order mark not counted. The cases meet
+// block edges at every block size, the windows' edges at 64 and the limit.
+TEST_F(LineReaderTest, NotesNameTheLineAndColumnOfWhatTheyTellOf) {
+  struct Place {
+    int64_t count;
+    int64_t line;
+    int64_t column;
+  };
+  const Place none = {0, 0, 0};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Place stray_lf;
+    Place lone_cr;
+    Place utf8;
+    Place ctrl_z;  // count 1 where a Ctrl-Z ends the text
+  };
+  std::string lf_in_tail = Repeat('x', 300) + "\r\nB\r\n";
+  lf_in_tail[270] = '\n';
+  const Case cases[] = {
+      {"a clean text", "V\t0001\tv\r\n;c\r\n\r\n", none, none, none, none},
+      // The stray LF and the Ctrl-Z.
+      {"an LF in a line", "AB\nC\r\n", {1, 1, 3}, none, none, none},
+      {"an LF opening a line", "A\r\n\nB", {1, 2, 1}, none, none, none},
+      {"an LF in a long line's tail", lf_in_tail, {1, 1, 271}, none, none, none},
+      {"a Ctrl-Z in a line", "AB\x1A", none, none, none, {1, 1, 3}},
+      {"a Ctrl-Z after a CR LF", "A\r\n\x1A", none, none, none, {1, 2, 1}},
+      {"a Ctrl-Z after a stray LF", "A\n\x1A", {1, 1, 2}, none, none, {1, 1, 3}},
+      {"a Ctrl-Z in a long line's tail",
+       Repeat('x', 280) + "\x1A\r\n",
+       none,
+       none,
+       none,
+       {1, 1, 281}},
+      // CRs that no LF follows.
+      {"CR CR LF", "A\r\r\nB", none, {1, 1, 2}, none, none},
+      {"converted twice", "AB\r\r\nC\r\r\nD\r\r\n", none, {3, 1, 3}, none, none},
+      {"a lone CR in mid-text", "A\r\nBC\rD\r\n", none, {1, 2, 3}, none, none},
+      {"CR line ends", "A\rB\rC\r", none, {3, 1, 2}, none, none},
+      {"a CR at the end of the text", "A\r\nB\r", none, {1, 2, 2}, none, none},
+      {"a CR alone", "\r", none, {1, 1, 1}, none, none},
+      {"a CR before a CR LF on an empty line", "A\r\n\r\r\n", none, {1, 2, 1}, none, none},
+      {"a CR before a Ctrl-Z", "A\r\x1A", none, {1, 1, 2}, none, {1, 2, 1}},
+      {"a CR after an LF", "\n\rA\r\n", {1, 1, 1}, {1, 1, 2}, none, none},
+      {"a CR ending a long line", Repeat('x', 300) + "\rB\r\n", none, {1, 1, 301}, none, none},
+      {"a CR at byte 128, its LF at 129", Repeat('x', 127) + "\r\nB\r\n", none, none, none, none},
+      {"a CR at byte 128, no LF after it",
+       Repeat('x', 127) + "\rB\r\n",
+       none,
+       {1, 1, 128},
+       none,
+       none},
+      {"a CR at byte 64, no LF after it", Repeat('x', 63) + "\r\r\n", none, {1, 1, 64}, none, none},
+      // Well-formed UTF-8 of each length, and what is not.
+      {"two bytes", "V\t0001\tcaf\xC3\xA9\r\n", none, none, {1, 1, 11}, none},
+      {"U+FFFD", "\xEF\xBF\xBD", none, none, {1, 1, 1}, none},
+      {"three bytes, the least", "x\xE0\xA0\x80", none, none, {1, 1, 2}, none},
+      {"below the surrogates", "x\xED\x9F\xBF", none, none, {1, 1, 2}, none},
+      {"four bytes, the least", "\xF0\x90\x80\x80", none, none, {1, 1, 1}, none},
+      {"four bytes, the most", "\xF4\x8F\xBF\xBF", none, none, {1, 1, 1}, none},
+      {"overlong two bytes", "\xC0\x80\xC1\xBF", none, none, none, none},
+      {"overlong three bytes", "\xE0\x80\x80\xE0\x9F\xBF", none, none, none, none},
+      {"overlong four bytes", "\xF0\x80\x80\x80\xF0\x8F\xBF\xBF", none, none, none, none},
+      {"a surrogate", "\xED\xA0\x80\xED\xBF\xBF", none, none, none, none},
+      {"above U+10FFFF", "\xF4\x90\x80\x80\xF5\x80\x80\x80\xFF\x80", none, none, none, none},
+      {"cut sequences", "\xE2\x94x\xF0\x9F\x98\r\n\x80\xC3", none, none, none, none},
+      {"cut at the end", "\xF0\x9F\x98", none, none, none, none},
+      {"cut by a line end", "\xC3\r\n\xA9\xE2\x94\r\x80\x80", none, {1, 2, 4}, none, none},
+      {"cut by an LF", "\xC3\n\xA9", {1, 1, 2}, none, none, none},
+      {"stray continuation bytes", "\x80\xBF x\xA9y\xBF\xBF", none, none, none, none},
+      {"a sequence after a cut one", "\xE2\x94\xC3\xA9", none, none, {1, 1, 3}, none},
+      {"code page 437 accents", "M\x81ller \x82t\x82 \x85 \x8A\x94\r\n", none, none, none, none},
+      {"code page 437 box drawing",
+       "\xC9\xCD\xCD\xBB\r\n\xBA \xBA\r\n",
+       none,
+       none,
+       {1, 1, 3},
+       none},
+      {"two in one line, then one more line",
+       "\xC3\xA9\xC3\xA9\r\nx\r\n-\xE2\x82\xAC",
+       none,
+       none,
+       {2, 1, 1},
+       none},
+      {"lines that ran together are one line",
+       "\xC3\xA9\n\xC3\xA9\r\n",
+       {1, 1, 3},
+       none,
+       {1, 1, 1},
+       none},
+      {"after a Ctrl-Z", "A\x1A\xC3\xA9", none, none, none, {1, 1, 2}},
+      {"a byte order mark", "\xEF\xBB\xBFV\t0001\tv\r\n", none, none, none, none},
+      {"a byte order mark, then UTF-8", "\xEF\xBB\xBF\xC3\xA9", none, none, {1, 1, 4}, none},
+      {"U+FEFF not at the start", "x\xEF\xBB\xBF", none, none, {1, 1, 2}, none},
+      {"U+FEFF in line 2", "\r\n\xEF\xBB\xBF", none, none, {1, 2, 1}, none},
+      {"across byte 64", Repeat('x', 63) + "\xC3\xA9", none, none, {1, 1, 64}, none},
+      {"across byte 128", Repeat('x', 126) + "\xF0\x9F\x98\x80", none, none, {1, 1, 127}, none},
+      {"across the limit", Repeat('x', 254) + "\xE2\x94\x80", none, none, {1, 1, 255}, none},
+      {"in a long line's tail", Repeat('x', 300) + "\xC3\xA9\r\nB", none, none, {1, 1, 301}, none},
+      // The 255th byte is a lead, the bytes after the limit go on without it.
+      {"a lead at the limit, a continuation later",
+       Repeat('x', 254) + "\xC3" + Repeat('y', 40) + "\xA9\r\n", none, none, none, none},
+      {"a lead at the limit, its line ended",
+       Repeat('x', 254) + "\xC3\r\xA9\r\n",
+       none,
+       {1, 1, 256},
+       none,
+       none},
+  };
+  for (const size_t block_size : kBlockSizes) {
+    for (const Walk walk : kWalks) {
+      for (const Case& c : cases) {
+        platform_ = MemoryPlatform();
+        ReadAll(c.bytes, block_size, walk);
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", " << NameOf(walk) << ", block size " << block_size);
+        EXPECT_FALSE(state_.Halted());
+        EXPECT_EQ(notes_.stray_line_feeds, c.stray_lf.count);
+        EXPECT_EQ(notes_.first_stray_line, c.stray_lf.line);
+        EXPECT_EQ(notes_.first_stray_column, c.stray_lf.column);
+        EXPECT_EQ(notes_.lone_carriage_returns, c.lone_cr.count);
+        EXPECT_EQ(notes_.first_lone_cr_line, c.lone_cr.line);
+        EXPECT_EQ(notes_.first_lone_cr_column, c.lone_cr.column);
+        EXPECT_EQ(notes_.utf8_lines, c.utf8.count);
+        EXPECT_EQ(notes_.first_utf8_line, c.utf8.line);
+        EXPECT_EQ(notes_.first_utf8_column, c.utf8.column);
+        EXPECT_EQ(notes_.ctrl_z, c.ctrl_z.count == 1);
+        EXPECT_EQ(notes_.ctrl_z_line, c.ctrl_z.line);
+        EXPECT_EQ(notes_.ctrl_z_column, c.ctrl_z.column);
+      }
+    }
+  }
+}
+
+// The new notes read off a text one line at a time, as a reader of the rule would: the text ends
+// at its first Ctrl-Z; a line ends at each CR, an LF right after it belonging to no line; a CR
+// is lone where no LF follows it; a line holds UTF-8 where a well-formed sequence begins at any of
+// its bytes, the byte order mark aside.
+struct Place {
+  int64_t count = 0;
+  int64_t line = 0;
+  int64_t column = 0;
+
+  void Add(int64_t at_line, int64_t at_column) {
+    if (count++ == 0) {
+      line = at_line;
+      column = at_column;
+    }
+  }
+};
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at text[at], or 0.
+size_t Utf8At(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+  };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;
+  if (length == 0 || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void ReadOff(std::string text, Place& lone_cr, Place& utf8) {
+  text = text.substr(0, text.find('\x1A'));
+  int64_t line = 1;
+  int64_t column = 0;  // of the byte before
+  int64_t utf8_line = 0;
+  const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && text[i - 1] == '\r' && text[i] == '\n') continue;
+    ++column;
+    if (text[i] == '\r') {
+      if (i + 1 == text.size() || text[i + 1] != '\n') lone_cr.Add(line, column);
+      ++line;
+      column = 0;
+    } else if (Utf8At(text, i) != 0 && line != utf8_line && !(bom && i == 0)) {
+      utf8.Add(line, column);
+      utf8_line = line;
+    }
+  }
+}
+
+// Random texts of the bytes the new notes turn on, CP437 ones that look like them, and line ends,
+// at several block sizes and on every walk: the notes the reader counts are those read off the
+// text, the fast ways' the plain way's.
+TEST_F(LineReaderTest, NotesOfRandomTextAreThoseReadOffIt) {
+  const std::string alphabet[] = {"a",
+                                  "\t",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\r\r\n",
+                                  "\xC3\xA9",
+                                  "\xE2\x94\x80",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xEF\xBB\xBF",
+                                  "\xEF\xBF\xBD",
+                                  "\xED\xA0\x80",
+                                  "\xE0\x80",
+                                  "\xC0\x80",
+                                  "\xC3",
+                                  "\xA9",
+                                  "\x81",
+                                  "\xCD\xBB",
+                                  "\xF4\x90\x80\x80",
+                                  std::string(70, 'x'),
+                                  std::string(300, 'y')};
+  std::mt19937 random(22);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
+    const size_t pieces = random() % 120;
+    for (size_t i = 0; i < pieces; ++i) text += alphabet[random() % std::size(alphabet)];
+    if (round % 10 == 0) text.insert(random() % (text.size() + 1), "\x1A");
+    Place lone_cr, utf8;
+    ReadOff(text, lone_cr, utf8);
+    for (const size_t block_size :
+         {size_t{1}, size_t{7}, size_t{64}, size_t{129}, kReadBlockSize}) {
+      for (const Walk walk : kWalks) {
+        platform_ = MemoryPlatform();
+        ReadAll(text, block_size, walk);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", " << NameOf(walk) << ", block size " << block_size);
+        EXPECT_EQ(notes_.lone_carriage_returns, lone_cr.count);
+        EXPECT_EQ(notes_.first_lone_cr_line, lone_cr.line);
+        EXPECT_EQ(notes_.first_lone_cr_column, lone_cr.column);
+        EXPECT_EQ(notes_.utf8_lines, utf8.count);
+        EXPECT_EQ(notes_.first_utf8_line, utf8.line);
+        EXPECT_EQ(notes_.first_utf8_column, utf8.column);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A CR that is the last byte read is known to be lone only when the text ends after it: not when
+// a read fails or the run is halted before the byte after it comes.
+TEST_F(LineReaderTest, CrBeforeAFailedReadIsNotCounted) {
+  for (const Walk walk : kWalks) {
+    for (const size_t block_size : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << NameOf(walk) << ", block size " << block_size);
+      platform_ = MemoryPlatform();
+      platform_.fail_read = static_cast<int>(4 / block_size);
+      ReadAll("ABC\rD\r\n", block_size, walk);
+      EXPECT_EQ(state_.input_failure().error, EIO);
+      EXPECT_EQ(notes_.lone_carriage_returns, 0);
+      platform_ = MemoryPlatform();
+      ReadAll("ABC\r", block_size, walk);
+      EXPECT_EQ(notes_.lone_carriage_returns, 1);
     }
   }
 }

@@ -1,5 +1,6 @@
 // The check every window scan kernel is held to: on a text of whole windows, the CR bits and what
-// it noticed are those of the bytewise scan, and those the text holds, read off it byte by byte.
+// it noticed (Ctrl-Z, stray LF, lone CR, UTF-8 pair) are those of the bytewise scan, and those the
+// text holds, read off it byte by byte.
 #ifndef ZAVTOK_TESTS_TEXTIO_WINDOWS_SCAN_CHECK_H_
 #define ZAVTOK_TESTS_TEXTIO_WINDOWS_SCAN_CHECK_H_
 
@@ -46,16 +47,27 @@ inline void ExpectScanOfText(WindowsScan scan, const std::string& text, const st
   EXPECT_EQ(bits, plain) << label;
   EXPECT_EQ(s.ctrl_z, p.ctrl_z) << label;
   EXPECT_EQ(s.stray_lf, p.stray_lf) << label;
+  EXPECT_EQ(s.lone_cr, p.lone_cr) << label;
+  EXPECT_EQ(s.utf8_pair, p.utf8_pair) << label;
   bool ctrl_z = false;
   bool stray_lf = false;
+  bool lone_cr = false;
+  bool utf8_pair = false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') held[i / kScanWindow] |= uint64_t{1} << (i % kScanWindow);
-    ctrl_z = ctrl_z || text[i] == '\x1A';
-    stray_lf = stray_lf || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\r') held[i / kScanWindow] |= uint64_t{1} << (i % kScanWindow);
+    ctrl_z = ctrl_z || byte == 0x1A;
+    stray_lf = stray_lf || (byte == '\n' && (i == 0 || text[i - 1] != '\r'));
+    // The last byte's CR has no byte after it in the text.
+    lone_cr = lone_cr || (byte == '\r' && i + 1 < text.size() && text[i + 1] != '\n');
+    const auto before = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
+    utf8_pair = utf8_pair || (before >= 0xC2 && before <= 0xF4 && byte >= 0x80 && byte <= 0xBF);
   }
   EXPECT_EQ(plain, held) << label;
   EXPECT_EQ(p.ctrl_z, ctrl_z) << label;
   EXPECT_EQ(p.stray_lf, stray_lf) << label;
+  EXPECT_EQ(p.lone_cr, lone_cr) << label;
+  EXPECT_EQ(p.utf8_pair, utf8_pair) << label;
 }
 
 }  // namespace zavtok

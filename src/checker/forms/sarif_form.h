@@ -64,6 +64,14 @@ constexpr SarifRule NoteRule(NoteKind kind) {
     case NoteKind::StrayLineFeeds:
       return {"stray-line-feed",
               "Line feeds without a carriage return: the lines they end ran together"};
+    case NoteKind::LoneCarriageReturns:
+      return {"lone-carriage-return",
+              "Lines that end with a CR alone, not CR LF: a file converted to DOS line ends twice "
+              "has CR CR LF, which reads as a blank line after every line"};
+    case NoteKind::Utf8Text:
+      return {"utf-8-text",
+              "Lines that hold UTF-8 text, where this format is code page 437: each such "
+              "character shows as two to four other glyphs"};
     case NoteKind::LongLines:
       return {"long-line", "Lines longer than 255 bytes: only their first 255 bytes were checked"};
     case NoteKind::CtrlZ:
