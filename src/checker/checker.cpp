@@ -46,9 +46,9 @@ void Checker::CheckDatabase(const char* file) {
     reader_.Open(kDatabaseName);
   } else if (std::strcmp(file, kStandardInputOperand) == 0) {
     reader_.Open(options_.label != nullptr ? options_.label : kStandardInputName,
-                 LineReader::Source::kStandardInput);
+                 LineReader::Source::StandardInput);
   } else {
-    reader_.Open(file, LineReader::Source::kNamed);
+    reader_.Open(file, LineReader::Source::Named);
   }
   const int64_t size = reader_.QueryFileSize();
   form_.Opened({reader_.name(), file != nullptr, size, reader_.SizeKnown()});
@@ -100,7 +100,7 @@ int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char
   RunState state;
   ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
   LineReader reader(platform, state, setup.sizes.read_block,
-                    setup.path == CheckPath::Fast ? ReaderPath::kFast : ReaderPath::kPlain,
+                    setup.path == CheckPath::Fast ? ReaderPath::Fast : ReaderPath::Plain,
                     setup.words);
   return WithFormType(options.form, [&]<typename FormType>() {
     FormType form({channel, platform, state, options, setup.words});

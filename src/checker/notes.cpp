@@ -43,7 +43,7 @@ void AddNoteText(const Note& note, std::string_view name, MessageLine& out) {
     std::string_view name;
     void Add(std::string_view text) { out.Add(text); }
     void AddNumber(int64_t n) { out.Add(DecimalText(n).View()); }
-    void AddName() { out.AddShown(name); }
+    void AddName() { out.AddName(name); }
   } sink{out, name};
   ComposeNoteText(note, sink);
 }

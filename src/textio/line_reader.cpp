@@ -130,10 +130,10 @@ void LineReader::Open(const char* name, Source source) {
   utf8_ = Utf8Sequence();
   utf8_line_ = 0;
   reading_ = true;
-  int error = source == Source::kStandardInput ? platform_.OpenStandardInput(&handle_)
-                                               : platform_.OpenForReading(name, &handle_);
+  int error = source == Source::StandardInput ? platform_.OpenStandardInput(&handle_)
+                                              : platform_.OpenForReading(name, &handle_);
   std::string_view detail;
-  if (error == ENOENT && source == Source::kLookedUp) {
+  if (error == ENOENT && source == Source::LookedUp) {
     if (const char* found = lookup_.Find(platform_, name); found != nullptr) {
       name_ = found;
       error = platform_.OpenForReading(name_, &handle_);
@@ -180,7 +180,7 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
   }
   fill_ = keep + count;
   bytes_read_ += static_cast<int64_t>(count);
-  if (path_ == ReaderPath::kFast) {
+  if (path_ == ReaderPath::Fast) {
     ScanBlock(keep);
   } else {
     ScanBlockBytewise(keep);

@@ -132,27 +132,27 @@ struct LineText {
 
 // How lines are found: the fast way the run takes, or the plain way that states the rule byte by
 // byte, which the tests and the fuzzer hold the fast way to.
-enum class ReaderPath { kFast, kPlain };
+enum class ReaderPath { Fast, Plain };
 
-// A run reads its lines either with NextLine (ReaderPath::kFast) or with ReadLine
-// (ReaderPath::kPlain), each after AtEnd answered false; both give the same lines, notes, reads and
+// A run reads its lines either with NextLine (ReaderPath::Fast) or with ReadLine
+// (ReaderPath::Plain), each after AtEnd answered false; both give the same lines, notes, reads and
 // failures.
 class LineReader {
  public:
   // `block_size` must be at least 1; it never shows in the lines delivered. When `words` cannot
   // give the buffers, Open fails with ENOMEM.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
-             ReaderPath path = ReaderPath::kFast, WordSource words = NewZeroedWords);
+             ReaderPath path = ReaderPath::Fast, WordSource words = NewZeroedWords);
 
   // How Open finds the file: by its name, and when no entry of the current directory has it, the
-  // one entry whose name equals it ignoring ASCII case, as DOS would (kLookedUp), a directory that
-  // cannot be listed then failing the open under the name "."; exactly as named (kNamed); or
-  // standard input, whatever the name (kStandardInput).
-  enum class Source { kLookedUp, kNamed, kStandardInput };
+  // one entry whose name equals it ignoring ASCII case, as DOS would (LookedUp), a directory that
+  // cannot be listed then failing the open under the name "."; exactly as named (Named); or
+  // standard input, whatever the name (StandardInput).
+  enum class Source { LookedUp, Named, StandardInput };
 
   // Opens the named existing file for reading, even when the run is already halted. A failure is
   // recorded in `state` and leaves the reader closed. `name` must outlive the reader.
-  void Open(const char* name, Source source = Source::kLookedUp);
+  void Open(const char* name, Source source = Source::LookedUp);
 
   // The name of the file opened (or that failed to open): the one given to Open, or the entry
   // found in its place. Valid as long as the reader.
@@ -176,7 +176,7 @@ class LineReader {
   }
 
   // The next line, without its line end, as a view of the block; moves past its line end. Call
-  // only when AtEnd has just answered false (ReaderPath::kFast). The view is valid until the next
+  // only when AtEnd has just answered false (ReaderPath::Fast). The view is valid until the next
   // AtEnd or NextLine, and at least kLineSlack bytes after its start can be read (bytes past its
   // end belong to no line).
   std::string_view NextLine() {
@@ -227,7 +227,7 @@ class LineReader {
   static constexpr size_t kLineSlack = 64;
 
   // Stores the next line in `line` and moves past its line end, one byte after another
-  // (ReaderPath::kPlain). While the run is halted the line is empty and nothing is consumed.
+  // (ReaderPath::Plain). While the run is halted the line is empty and nothing is consumed.
   void ReadLine(LineText& line);
 
   // Releases the file, even when the run is halted.
@@ -253,9 +253,9 @@ class LineReader {
   // and scans it. Answers whether any byte came; the kept bytes stay either way.
   bool ReadMore(size_t keep_from, size_t keep);
   // Marks the line ends of the block and cuts it at a Ctrl-Z; counts the notes of the bytes from
-  // `fresh` on, which have just been read (ReaderPath::kFast).
+  // `fresh` on, which have just been read (ReaderPath::Fast).
   void ScanBlock(size_t fresh);
-  // The same, one byte after another (ReaderPath::kPlain).
+  // The same, one byte after another (ReaderPath::Plain).
   void ScanBlockBytewise(size_t fresh);
   // The notes of the bytes from `fresh` on that both scans count alike.
   void CountByteOrderMark(size_t fresh);
@@ -267,7 +267,7 @@ class LineReader {
   void CountUtf8Lines(size_t fresh);
   // The number of the line that block_[fresh], just read, stands in.
   int64_t LineOfFreshBytes() const { return line_number_ + (in_line_ ? 0 : 1); }
-  // The column of block_[at], at or after `fresh`, from the CR bits (ReaderPath::kFast); for
+  // The column of block_[at], at or after `fresh`, from the CR bits (ReaderPath::Fast); for
   // `at` fill_, one more than the bytes of the line at the block's end.
   int64_t ColumnOf(size_t fresh, size_t at) const;
   // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`, at

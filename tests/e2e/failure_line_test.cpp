@@ -75,6 +75,32 @@ TEST(FailureLineTest, LongFileNameIsShortenedAndTheReasonKept) {
   }
 }
 
+// A note names the database twice with -n, at the line's head and in its text: with a name of a
+// thousand bytes both are shortened and the note's own words still end the line.
+TEST(FailureLineTest, NoteOnALongFileNameKeepsItsWords) {
+  ScratchDirectory directory;
+  std::string name;
+  for (int part = 0; part < 4; ++part) {
+    name += (part == 0 ? "" : "/") + std::string(249, static_cast<char>('p' + part));
+    if (part < 3) {
+      ASSERT_EQ(mkdir((directory / name).c_str(), 0755), 0);
+    }
+  }
+  name += "z";
+  directory.Write(name, "");
+  Launch launch;
+  launch.directory = directory.path();
+  launch.arguments = {"-n", name};
+  const Outcome outcome = RunProgram(ZAVTOK_BINARY, launch);
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_TRUE(outcome.errors.ends_with(" holds no entry line\n")) << outcome.errors;
+  const std::string_view line(outcome.errors.data(), outcome.errors.size() - 1);
+  ASSERT_EQ(line.find('\n'), std::string_view::npos) << "more than one line: " << outcome.errors;
+  EXPECT_LE(line.size(), kLongestLine);
+  EXPECT_TRUE(line.starts_with(name.substr(0, 100))) << line;
+  EXPECT_NE(line.find(":1: note: " + name.substr(0, 100)), std::string_view::npos) << line;
+}
+
 // The database not found in a directory whose name is thousands of bytes long: the line names the
 // database, the reason and, shortened, the directory looked in, its closing parenthesis kept.
 TEST(FailureLineTest, LongDirectoryLookedInIsShortenedAndTheLineEnds) {

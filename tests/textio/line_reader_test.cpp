@@ -31,24 +31,24 @@ void PrintTo(const TextNotes& n, std::ostream* out) {
 namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
-const ReaderPath kPaths[] = {ReaderPath::kFast, ReaderPath::kPlain};
+const ReaderPath kPaths[] = {ReaderPath::Fast, ReaderPath::Plain};
 
 // How the lines of a file are taken: one by one the plain way or the fast way, or as the run
 // takes them, each block's lines in one walk and the line at its end by NextLine. The last walk
 // stops after every third line, as the run's stops when a line halts it.
-enum class Walk { kReadLine, kNextLine, kBlockThenNextLine, kBlockStoppingThenNextLine };
-const Walk kWalks[] = {Walk::kReadLine, Walk::kNextLine, Walk::kBlockThenNextLine,
-                       Walk::kBlockStoppingThenNextLine};
+enum class Walk { ReadLine, NextLine, BlockThenNextLine, BlockStoppingThenNextLine };
+const Walk kWalks[] = {Walk::ReadLine, Walk::NextLine, Walk::BlockThenNextLine,
+                       Walk::BlockStoppingThenNextLine};
 
 const char* NameOf(Walk walk) {
   switch (walk) {
-    case Walk::kReadLine:
+    case Walk::ReadLine:
       return "ReadLine";
-    case Walk::kNextLine:
+    case Walk::NextLine:
       return "NextLine";
-    case Walk::kBlockThenNextLine:
+    case Walk::BlockThenNextLine:
       return "EachLineInBlock, NextLine";
-    case Walk::kBlockStoppingThenNextLine:
+    case Walk::BlockStoppingThenNextLine:
       return "EachLineInBlock stopping, NextLine";
   }
   return "";
@@ -59,16 +59,15 @@ const char* NameOf(Walk walk) {
 class LineReaderTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size,
-                                   ReaderPath path = ReaderPath::kPlain) {
-    return ReadAll(bytes, block_size,
-                   path == ReaderPath::kFast ? Walk::kNextLine : Walk::kReadLine);
+                                   ReaderPath path = ReaderPath::Plain) {
+    return ReadAll(bytes, block_size, path == ReaderPath::Fast ? Walk::NextLine : Walk::ReadLine);
   }
 
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size, Walk walk) {
     state_ = RunState();
     platform_.files["DB"] = bytes;
     LineReader reader(platform_, state_, block_size,
-                      walk == Walk::kReadLine ? ReaderPath::kPlain : ReaderPath::kFast);
+                      walk == Walk::ReadLine ? ReaderPath::Plain : ReaderPath::Fast);
     reader.Open("DB");
     std::vector<std::string> lines;
     LineText line;
@@ -78,14 +77,14 @@ class LineReaderTest : public ::testing::Test {
       // The walk hands out only lines whose CR is in the block: the run reads it as the byte
       // after the line.
       EXPECT_EQ(taken.data()[taken.size()], '\r');
-      return walk != Walk::kBlockStoppingThenNextLine || lines.size() % 3 != 0;
+      return walk != Walk::BlockStoppingThenNextLine || lines.size() % 3 != 0;
     };
     while (!reader.AtEnd()) {
-      if (walk == Walk::kReadLine) {
+      if (walk == Walk::ReadLine) {
         reader.ReadLine(line);
         lines.emplace_back(line.View());
       } else {
-        if (walk != Walk::kNextLine) {
+        if (walk != Walk::NextLine) {
           // Every line handed on, so that each comes with its number stored.
           reader.EachLineInBlock([](std::string_view) { return false; }, in_block);
           if (reader.AtEnd()) break;
@@ -109,10 +108,10 @@ std::string Repeat(char byte, size_t count) {
 }
 
 // What the database is opened from, as MemoryPlatform's switches make it look.
-enum class Source { kFile, kPipe, kTerminal };
+enum class Source { File, Pipe, Terminal };
 
 const char* NameOf(Source source) {
-  return source == Source::kFile ? "file" : source == Source::kPipe ? "pipe" : "terminal";
+  return source == Source::File ? "file" : source == Source::Pipe ? "pipe" : "terminal";
 }
 
 TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
@@ -121,7 +120,7 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
       // The plain way states the rule; every other way gives the same lines with the same reads
       // and the same notes.
       platform_ = MemoryPlatform();
-      EXPECT_EQ(ReadAll(c.bytes, block_size, Walk::kReadLine), c.lines)
+      EXPECT_EQ(ReadAll(c.bytes, block_size, Walk::ReadLine), c.lines)
           << "block size " << block_size << ", file of " << c.bytes.size() << " bytes";
       EXPECT_FALSE(state_.Halted());
       EXPECT_EQ(platform_.open_handles, 0);
@@ -137,15 +136,15 @@ TEST_F(LineReaderTest, DeliversDosTextLinesAtEveryBlockSize) {
         EXPECT_EQ(platform_.reads, plain_reads);
         // A pipe or a terminal gives the same lines; a pipe is read once more past a Ctrl-Z that
         // ends its read.
-        for (const Source source : {Source::kPipe, Source::kTerminal}) {
+        for (const Source source : {Source::Pipe, Source::Terminal}) {
           platform_ = MemoryPlatform();
-          platform_.sources_are_pipes = source == Source::kPipe;
-          platform_.sources_are_terminals = source == Source::kTerminal;
+          platform_.sources_are_pipes = source == Source::Pipe;
+          platform_.sources_are_terminals = source == Source::Terminal;
           EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines) << NameOf(source);
           EXPECT_FALSE(state_.Halted());
           EXPECT_EQ(platform_.open_handles, 0);
           const bool looked_past =
-              source == Source::kPipe && plain_notes.ctrl_z && !plain_notes.bytes_after_ctrl_z;
+              source == Source::Pipe && plain_notes.ctrl_z && !plain_notes.bytes_after_ctrl_z;
           EXPECT_EQ(platform_.reads, plain_reads + (looked_past ? 1 : 0)) << NameOf(source);
         }
         EXPECT_EQ(notes_, plain_notes);
@@ -506,17 +505,17 @@ TEST_F(LineReaderTest, PipeIsReadOnceMorePastACtrlZThatEndsItsRead) {
         platform_ = MemoryPlatform();
         EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
         const int file_reads = platform_.reads;
-        for (const Source source : {Source::kFile, Source::kPipe, Source::kTerminal}) {
+        for (const Source source : {Source::File, Source::Pipe, Source::Terminal}) {
           SCOPED_TRACE(testing::Message()
                        << NameOf(walk) << ", block size " << block_size << ", " << NameOf(source)
                        << " of " << c.bytes.size() << " bytes");
           platform_ = MemoryPlatform();
-          platform_.sources_are_pipes = source == Source::kPipe;
-          platform_.sources_are_terminals = source == Source::kTerminal;
+          platform_.sources_are_pipes = source == Source::Pipe;
+          platform_.sources_are_terminals = source == Source::Terminal;
           EXPECT_EQ(ReadAll(c.bytes, block_size, walk), c.lines);
           EXPECT_FALSE(state_.Halted());
           EXPECT_TRUE(notes_.ctrl_z);
-          const bool looks = source == Source::kPipe && ends_read;
+          const bool looks = source == Source::Pipe && ends_read;
           EXPECT_EQ(notes_.bytes_after_ctrl_z, follows && (!ends_read || looks));
           EXPECT_EQ(platform_.reads, file_reads + (looks ? 1 : 0));
           if (!looks) continue;
@@ -566,11 +565,11 @@ TEST_F(LineReaderTest, StandardInputOpenedPartwayCountsFromWhereItStands) {
     platform_.standard_input = "#header\r\nV\t0001\tn\r\n\x1A";
     platform_.standard_input_offset = 9;
     LineReader reader(platform_, state_, kReadBlockSize, path);
-    reader.Open("(standard input)", LineReader::Source::kStandardInput);
+    reader.Open("(standard input)", LineReader::Source::StandardInput);
     EXPECT_EQ(reader.QueryFileSize(), 11);
     ASSERT_FALSE(reader.AtEnd());
     LineText line;
-    if (path == ReaderPath::kPlain) {
+    if (path == ReaderPath::Plain) {
       reader.ReadLine(line);
       EXPECT_EQ(line.View(), "V\t0001\tn");
     } else {
