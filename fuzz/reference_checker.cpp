@@ -110,7 +110,7 @@ struct Diagnostic {
 };
 
 // The kinds of note, each with its rule in the SARIF log.
-enum class NoteKind { ByteOrderMark, Utf8Text, StrayLineFeed, LoneCr, LongLines, CtrlZ, NoEntries };
+enum class NoteKind { ByteOrderMark, StrayLineFeed, LoneCr, Utf8Text, LongLines, CtrlZ, NoEntries };
 
 // One note on what the text held: its place, its words and how many things it counts.
 struct Note {
@@ -490,12 +490,6 @@ std::vector<Note> Notes(std::string_view database, const std::vector<Line>& line
       break;
     }
   }
-  if (new_notes && utf8_lines > 0) {
-    utf8.words = Utf8TextWords(utf8_lines, utf8.line);
-    utf8.count = utf8_lines;
-    notes.push_back(utf8);
-  }
-
   // Every LF within a line is stray: the LF right after a CR ends the line with it.
   int64_t line_feeds = 0;
   Note lf = {NoteKind::StrayLineFeed, 0, 1, false, "", 0};
@@ -537,6 +531,13 @@ std::vector<Note> Notes(std::string_view database, const std::vector<Line>& line
     cr.words = LoneCrWords(lone_crs, cr.line);
     cr.count = lone_crs;
     notes.push_back(cr);
+  }
+
+  // The notes come in the manual's order: the line ends' before the UTF-8 text's.
+  if (new_notes && utf8_lines > 0) {
+    utf8.words = Utf8TextWords(utf8_lines, utf8.line);
+    utf8.count = utf8_lines;
+    notes.push_back(utf8);
   }
 
   int64_t long_lines = 0;
