@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/checker.h"
@@ -33,6 +34,24 @@ TEST_F(ReportTest, DatabaseNamedLikeTheOutputFailsAsADatabase) {
               "\"oem\":0,\"subsystem\":0,\"revision\":0,\"xcode\":0},\"checked\":1,\"comments\":0,"
               "\"blanks\":0,\"unknown\":0,\"diagnostics\":0,\"complete\":true}\n");
   });
+}
+
+// A FILE's name on the size line: padded with blanks to the label's 14 columns when shorter,
+// else whole with one blank before the colon.
+TEST_F(ReportTest, SizeLineGivesANameItsColumnsOrOneBlank) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a.txt", "a.txt         :   0.0Kb"},
+      {"thirteen.txtx", "thirteen.txtx : "},
+      {"fourteen.txtxx", "fourteen.txtxx : "},
+      {"fifteen.txtxxxx", "fifteen.txtxxxx : "},
+  };
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    platform_ = MemoryPlatform();
+    platform_.files[name] = kClean;
+    EXPECT_EQ(RunFiles({name}), kStatusDone);
+    EXPECT_NE(platform_.output.find("\r\n" + line), std::string::npos) << platform_.output;
+  }
 }
 
 // A failed output ends the run, once or for good: what was written is a byte prefix of the
