@@ -480,6 +480,31 @@ TEST_F(ReportTest, SarifLogHasOneArtifactForAFileNamedTwice) {
   });
 }
 
+// Runs of 1 to 24 FILEs under sixteen sets of names: every name is an artifact of its own, in
+// the order met, whatever names share a slot of the log's table of names.
+TEST_F(ReportTest, SarifLogGivesEachNameAnArtifactInRunsOfManyFiles) {
+  for (size_t count = 1; count <= 24; ++count) {
+    for (int set = 0; set < 16; ++set) {
+      SCOPED_TRACE(testing::Message() << count << " FILEs, set " << set);
+      platform_ = MemoryPlatform();
+      std::vector<std::string> names;
+      for (size_t i = 0; i < count; ++i) {
+        names.push_back("set" + std::to_string(set) + "/db" + std::to_string(i) + ".txt");
+        platform_.files[names.back()] = DosLines({"Q"});
+      }
+      ASSERT_EQ(RunFiles(names, InForm("sarif")), kStatusDone);
+      for (size_t i = 0; i < count; ++i) {
+        // Its unknown line and its note.
+        ASSERT_EQ(Occurrences(platform_.output,
+                              "\"uri\":\"" + names[i] + "\",\"index\":" + std::to_string(i) + "}"),
+                  2u)
+            << names[i];
+      }
+      ASSERT_EQ(Occurrences(platform_.output, "{\"location\":{\"uri\":"), count);
+    }
+  }
+}
+
 // A database of random lines made of the bytes that matter to the format, the columns and the
 // escapes.
 std::string RandomDatabase(std::mt19937& random) {
