@@ -40,7 +40,7 @@ class MessageLine {
   // printable ASCII (32 to 126) is shown as '?', so that no name can drive the terminal that shows
   // the message. When the line has no room for the whole name, or later for what follows it, the
   // name keeps its first and last bytes with kCut between them; several names give way in turn,
-  // the longest first, so that they end about as long as one another.
+  // the longest first (of equal ones the first), so that they end about as long as one another.
   MessageLine& AddName(std::string_view name) {
     PutName(name, {}, false, true);
     return *this;

@@ -140,6 +140,29 @@ TEST(MessageLineTest, SeveralNamesShareTheRoomTheLongestGivingWayFirst) {
   }
 }
 
+// Names of the same length give way in the order they stand, the first first: an odd number of
+// bytes to free leaves the first name a byte shorter than the second, on every line alike.
+TEST(MessageLineTest, NamesOfOneLengthGiveWayFirstToLast) {
+  const std::string first = NameOf(250);
+  const std::string second = "/" + NameOf(249);
+  MessageLine line;
+  line.Add("zavtok: ").AddName(first).Add(" ").AddName(second);
+  ASSERT_EQ(line.View().size(), kCapacity - 3);
+  line.Add(": File exists");  // 13 bytes where 3 are free: 10 to find, 5 from each
+  line.Add("!");              // one more, from the first
+  const std::string_view view = line.View();
+  ASSERT_TRUE(view.ends_with(": File exists!")) << view;
+  const size_t space = view.find(' ', 8);
+  ASSERT_NE(space, std::string_view::npos) << view;
+  const std::string_view first_shown = view.substr(8, space - 8);
+  const std::string_view second_shown =
+      view.substr(space + 1, view.size() - space - 1 - std::string_view(": File exists!").size());
+  ExpectShortenedFrom(first_shown, first);
+  ExpectShortenedFrom(second_shown, second);
+  EXPECT_EQ(first_shown.size(), 244u);
+  EXPECT_EQ(second_shown.size(), 245u);
+}
+
 // A line added to another keeps its names shortenable there: a note that names the file, after
 // the same name as its place, still ends with its wording.
 TEST(MessageLineTest, LineAddedToALineKeepsItsNamesShortenable) {
