@@ -85,6 +85,25 @@ TEST(MessageLineTest, LongNameGivesWayToTheReasonAfterIt) {
   }
 }
 
+// A name last on the line: whole when it fits to the line's last byte, shortened to the room when
+// one byte more.
+TEST(MessageLineTest, NameThatFillsTheLineToItsEndIsWhole) {
+  const std::string wording(500, 'w');
+  for (size_t size = kCapacity - 500 - 2; size <= kCapacity - 500 + 2; ++size) {
+    SCOPED_TRACE(size);
+    const std::string name = NameOf(size);
+    MessageLine line;
+    line.Add(wording).AddName(name);
+    const std::string_view shown = line.View().substr(500);
+    if (size <= kCapacity - 500) {
+      EXPECT_EQ(shown, name);
+    } else {
+      EXPECT_EQ(shown.size(), kCapacity - 500);
+      ExpectShortenedFrom(shown, name);
+    }
+  }
+}
+
 // The name is shortened as it is added when it does not fit by itself, and again by the text
 // after it; either way the bytes kept are its ends, as a name shows them.
 TEST(MessageLineTest, NameTooLongForTheLineKeepsItsEndsShown) {
