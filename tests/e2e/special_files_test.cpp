@@ -409,6 +409,38 @@ TEST(ClosedOutputTest, DatabaseNeverTakesTheNumberOfAClosedStandardOutput) {
   EXPECT_EQ(left.find_first_not_of("Q1\r\n"), std::string::npos) << left.substr(0, 200);
 }
 
+// With standard input closed, open(2) hands the database the number 0; the program moves it above
+// the standard handles, so that it is never read as standard input would be. strace shows every
+// read after the database's open on a descriptor above 2.
+TEST(ClosedInputTest, DatabaseNeverTakesTheNumberOfAClosedStandardInput) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check does not work under strace";
+#endif
+  ScratchDirectory directory;
+  directory.Write("db.txt", "V\t0001\tv\r\n");
+  const std::string trace = directory / "trace.txt";
+  const std::string report = directory / "report.txt";
+  const int output = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(output, 0);
+  ProgramRun run(directory.path(), output, -1, {"db.txt"},
+                 {"strace", "-f", "-qq", "-o", trace, "-e", "trace=read,openat", "/bin/sh", "-c",
+                  "exec \"$0\" \"$@\" 0<&-"});
+  close(output);
+  const int status = run.Wait();
+  if (status == 127) GTEST_SKIP() << "strace is not installed";
+  ASSERT_EQ(status, 0) << run.errors();
+  EXPECT_NE(ReadFile(report).find("Found and checked"), std::string::npos);
+  const std::string lines = ReadFile(trace);
+  const size_t opened = lines.find("openat(AT_FDCWD, \"db.txt\"");
+  ASSERT_NE(opened, std::string::npos) << lines;
+  EXPECT_NE(lines.find("= 0\n", opened), std::string::npos) << "the open got no standard number";
+  const std::string after = lines.substr(lines.find('\n', opened) + 1);
+  EXPECT_NE(after.find("read(3,"), std::string::npos) << after;
+  for (const char* standard : {"read(0,", "read(1,", "read(2,"}) {
+    EXPECT_EQ(after.find(standard), std::string::npos) << after;
+  }
+}
+
 // The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`;
 // when `rest` is not empty, waits until the program has taken it and waits for more, then
 // writes `rest` (or, with `signal`, sends it the signal instead and waits for its end); then
