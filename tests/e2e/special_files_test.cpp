@@ -344,6 +344,23 @@ TEST_F(HeldDatabaseTest, OneFileOpenedTwiceIsTwoOpenFiles) {
   EXPECT_EQ(run.errors(), kNoEntryNote);
 }
 
+// Which read(2) of a run, counting from 1, is the first after the open of `name`, in a trace of
+// `strace -e trace=read,openat`; 0 when there is none.
+int FirstReadOf(const std::string& name, const std::string& lines) {
+  int reads = 0;
+  bool opened = false;
+  for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+    const std::string line = lines.substr(at, lines.find('\n', at) - at);
+    if (line.find("openat(AT_FDCWD, \"" + name + "\"") != std::string::npos) opened = true;
+    if (line.find(" read(") != std::string::npos || line.rfind("read(", 0) == 0) {
+      ++reads;
+      if (opened) return reads;
+    }
+    if (lines.find('\n', at) == std::string::npos) break;
+  }
+  return 0;
+}
+
 // The database's descriptor is never one of the standard handles, even with standard output
 // closed, where open(2) would hand out 1: the ending run's writer, which opens /proc/self/fd/1 anew
 // so as not to wait, would then write the report into the database. Here the database is a FIFO
@@ -369,20 +386,8 @@ TEST(ClosedOutputTest, DatabaseNeverTakesTheNumberOfAClosedStandardOutput) {
     if (status == 127) GTEST_SKIP() << "strace is not installed";
     ASSERT_EQ(status, 1) << counted.errors();
   }
-  int reads = 0;
-  int first_read = 0;
-  bool opened = false;
-  const std::string lines = ReadFile(trace);
-  for (size_t at = 0; at < lines.size() && first_read == 0; at = lines.find('\n', at) + 1) {
-    const std::string line = lines.substr(at, lines.find('\n', at) - at);
-    if (line.find("openat(AT_FDCWD, \"db.txt\"") != std::string::npos) opened = true;
-    if (line.find(" read(") != std::string::npos || line.rfind("read(", 0) == 0) {
-      ++reads;
-      if (opened) first_read = reads;
-    }
-    if (lines.find('\n', at) == std::string::npos) break;
-  }
-  ASSERT_GT(first_read, 0) << "the database was never read:\n" << lines;
+  const int first_read = FirstReadOf("db.txt", ReadFile(trace));
+  ASSERT_GT(first_read, 0) << "the database was never read:\n" << ReadFile(trace);
   ASSERT_EQ(unlink(path.c_str()), 0);
 
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
@@ -439,6 +444,44 @@ TEST(ClosedInputTest, DatabaseNeverTakesTheNumberOfAClosedStandardInput) {
   for (const char* standard : {"read(0,", "read(1,", "read(2,"}) {
     EXPECT_EQ(after.find(standard), std::string::npos) << after;
   }
+}
+
+// A SIGTERM that lands between two calls, not in one, still makes the next call one that does not
+// wait: the report's write to a full pipe fails at once rather than waiting for the backstop
+// alarm that ends any wait. strace sends the signal as the database's first read returns and
+// shows whether SIGALRM came.
+TEST(SignalBetweenCallsTest, NoLaterCallWaitsForTheBackstop) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check does not work under strace";
+#endif
+  ScratchDirectory directory;
+  directory.Write("db.txt", "V\t0001\tv\r\nQ\r\n");
+  const std::string trace = directory / "trace.txt";
+  {
+    ProgramRun counted(directory.path(), -1, -1, {"db.txt"},
+                       {"strace", "-f", "-qq", "-o", trace, "-e", "trace=read,openat"});
+    const int status = counted.Wait();
+    if (status == 127) GTEST_SKIP() << "strace is not installed";
+  }
+  const int first_read = FirstReadOf("db.txt", ReadFile(trace));
+  ASSERT_GT(first_read, 0) << "the database was never read:\n" << ReadFile(trace);
+  int full[2];
+  ASSERT_EQ(pipe2(full, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(full[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string chunk(4096, 'x');
+  while (write(full[1], chunk.data(), chunk.size()) > 0) {
+  }
+  ASSERT_EQ(fcntl(full[1], F_SETFL, 0), 0);
+  ProgramRun run(directory.path(), full[1], -1, {"db.txt"},
+                 {"strace", "-f", "-qq", "-o", trace, "-e", "trace=read,write", "-e",
+                  "inject=read:signal=SIGTERM:when=" + std::to_string(first_read)});
+  close(full[1]);
+  EXPECT_EQ(run.Wait(), 255) << run.errors();
+  close(full[0]);
+  const std::string lines = ReadFile(trace);
+  EXPECT_NE(lines.find("SIGTERM"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("SIGALRM"), std::string::npos) << "a call waited for the backstop:\n"
+                                                      << lines;
 }
 
 // The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`;
