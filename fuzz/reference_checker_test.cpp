@@ -761,12 +761,11 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
       "zavtok: note: a Ctrl-Z at line 5 ends the text; the 4 bytes after it were not checked\n"
       "zavtok: note: NAME holds no entry line\n";
   EXPECT_EQ(Check(database, "NAME", {.new_notes = true}).notes,
-            "zavtok: note: NAME begins with a UTF-8 byte order mark\n"
-            "zavtok: note: 1 line holds UTF-8 text, but this format is code page 437 (iconv -f "
-            "UTF-8 -t CP437 converts it): line 1\n" +
-                lf +
+            "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf +
                 "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS "
-                "line ends twice has CR CR LF): line 1\n" +
+                "line ends twice has CR CR LF): line 1\n"
+                "zavtok: note: 1 line holds UTF-8 text, but this format is code page 437 (iconv -f "
+                "UTF-8 -t CP437 converts it): line 1\n" +
                 rest);
   EXPECT_EQ(Check(database, "NAME", {.new_notes = false}).notes,
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf + rest);
