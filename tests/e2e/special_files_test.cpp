@@ -449,7 +449,7 @@ TEST(ClosedInputTest, DatabaseNeverTakesTheNumberOfAClosedStandardInput) {
 // A SIGTERM that lands between two calls, not in one, still makes the next call one that does not
 // wait: the report's write to a full pipe fails at once rather than waiting for the backstop
 // alarm that ends any wait. strace sends the signal as the database's first read returns and
-// shows whether SIGALRM came.
+// shows whether a write was cut short.
 TEST(SignalBetweenCallsTest, NoLaterCallWaitsForTheBackstop) {
 #ifdef ZAVTOK_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer's leak check does not work under strace";
@@ -480,8 +480,14 @@ TEST(SignalBetweenCallsTest, NoLaterCallWaitsForTheBackstop) {
   close(full[0]);
   const std::string lines = ReadFile(trace);
   EXPECT_NE(lines.find("SIGTERM"), std::string::npos) << lines;
-  EXPECT_EQ(lines.find("SIGALRM"), std::string::npos) << "a call waited for the backstop:\n"
-                                                      << lines;
+  // A write that waited for the full pipe shows as cut short by the backstop's SIGALRM (which may
+  // also come, late, on a loaded machine, to a run that never waited).
+  for (size_t at = lines.find("write("); at != std::string::npos;
+       at = lines.find("write(", at + 1)) {
+    const std::string line = lines.substr(at, lines.find('\n', at) - at);
+    EXPECT_EQ(line.find("ERESTART"), std::string::npos) << "a write waited:\n" << lines;
+    EXPECT_EQ(line.find("EINTR"), std::string::npos) << "a write waited:\n" << lines;
+  }
 }
 
 // The database comes through a pipe or a FIFO whose writer the test holds: it writes `first`;
