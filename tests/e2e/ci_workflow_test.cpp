@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/process.h"
@@ -134,6 +134,30 @@ struct Step {
   std::string condition;
 };
 
+// Whether `line` is a workflow command on the sample as GitHub reads one:
+// ::(error|warning|notice) file=QUARVEL.TXT,line=N,col=N[,title=T]::MESSAGE, N from 1 on, T
+// without ',' or ':', MESSAGE not empty.
+bool IsWorkflowCommand(std::string_view line) {
+  const auto take = [&line](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  const auto number = [&line] {
+    if (line.empty() || line[0] < '1' || line[0] > '9') return false;
+    while (!line.empty() && line[0] >= '0' && line[0] <= '9') line.remove_prefix(1);
+    return true;
+  };
+  if (!take("::error ") && !take("::warning ") && !take("::notice ")) return false;
+  if (!take("file=QUARVEL.TXT,line=") || !number() || !take(",col=") || !number()) return false;
+  if (take(",title=")) {
+    const size_t end = line.find_first_of(",:");
+    if (end == std::string_view::npos) return false;
+    line.remove_prefix(end);
+  }
+  return take("::") && !line.empty();
+}
+
 TEST(CiWorkflowTest, TheWorkflowsStepsUploadTheLogAndFailOnTheSample) {
   ToolShell shell;
   if (FindProgram("bash").empty()) GTEST_SKIP() << "bash is not installed";
@@ -193,13 +217,10 @@ TEST(CiWorkflowTest, TheWorkflowsStepsUploadTheLogAndFailOnTheSample) {
 
   // The annotations: workflow commands alone, one ::error per diagnostic of the sample.
   const std::string& annotations = ran.at("check").output;
-  const std::regex command(
-      "::(error|warning|notice) file=QUARVEL\\.TXT,line=[1-9][0-9]*,col=[1-9][0-9]*"
-      "(,title=[^,:]*)?::.+");
   std::istringstream commands(annotations);
   int errors = 0;
   for (std::string line; std::getline(commands, line);) {
-    EXPECT_TRUE(std::regex_match(line, command)) << line;
+    EXPECT_TRUE(IsWorkflowCommand(line)) << line;
     errors += line.rfind("::error ", 0) == 0;
   }
   EXPECT_EQ(errors, 14) << annotations;
