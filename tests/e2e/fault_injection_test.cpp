@@ -291,20 +291,6 @@ TEST_F(FaultInjectionTest, EveryFailingCallOfTheLookupEndsTheRunCleanly) {
   Sweep("quarvel.txt");
 }
 
-// The path of `name` in the directories of PATH, or "" where it is in none.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string directories = path == nullptr ? "" : path;
-  for (size_t start = 0; start <= directories.size();) {
-    const size_t end = std::min(directories.find(':', start), directories.size());
-    const std::string candidate =
-        (end == start ? "." : directories.substr(start, end - start)) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // Reads each file named on its command line as bytes and parses every line that its LF ends as
 // one JSON object; a last line cut short, with no LF, is left alone. Prints the name of each file
 // with a line that does not parse.

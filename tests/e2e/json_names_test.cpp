@@ -16,21 +16,6 @@
 namespace zavtok {
 namespace {
 
-// The path of `name` in the directories of PATH, or "" where it is in none.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string directories = path == nullptr ? "" : path;
-  size_t start = 0;
-  while (start <= directories.size()) {
-    const size_t end = std::min(directories.find(':', start), directories.size());
-    const std::string candidate =
-        (end == start ? "." : directories.substr(start, end - start)) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // For each summary line of the json form on standard input, the characters of its "file" as
 // python3 reads them: their code points in hexadecimal, one line a name.
 constexpr char kReadNames[] =

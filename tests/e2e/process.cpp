@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,19 @@ void Place(const Handle& handle, int fd, int pipe_end, int flags) {
 }
 
 }  // namespace
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string directories = path == nullptr ? "" : path;
+  for (size_t start = 0; start <= directories.size();) {
+    const size_t end = std::min(directories.find(':', start), directories.size());
+    const std::string candidate =
+        (end == start ? "." : directories.substr(start, end - start)) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
 
 Outcome RunProgram(const std::string& program, const Launch& launch) {
   int out_pipe[2];

@@ -41,6 +41,9 @@ struct Outcome {
 
 Outcome RunProgram(const std::string& program, const Launch& launch);
 
+// The path of `name` in the directories of PATH, or "" where it is in none.
+std::string FindProgram(const std::string& name);
+
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDirectory {
  public:

@@ -7,20 +7,6 @@
 
 namespace zavtok {
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string directories = path == nullptr ? "" : path;
-  size_t start = 0;
-  while (start <= directories.size()) {
-    const size_t end = std::min(directories.find(':', start), directories.size());
-    const std::string candidate =
-        (end == start ? "." : directories.substr(start, end - start)) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 ToolShell::ToolShell() : env_(FindProgram("env")), timeout_(FindProgram("timeout")) {
   if (env_.empty() || timeout_.empty()) std::abort();  // coreutils are everywhere a test runs
   if (symlink(ZAVTOK_BINARY, (bin_ / "zavtok").c_str()) != 0) std::abort();

@@ -10,9 +10,6 @@
 
 namespace zavtok {
 
-// The path of `name` in the directories of PATH, or "" where it is in none.
-std::string FindProgram(const std::string& name);
-
 // How long a tool may take before the test gives up on it and fails.
 constexpr int kToolDeadlineSeconds = 60;
 
