@@ -151,6 +151,7 @@ constexpr Rule kRules[] = {
     {"lone-carriage-return", "warning", "Lines end with a CR alone, not CR LF"},
 };
 
+// What a diagnostic found, as the json form's "what" and the SARIF rule's id both name it.
 const char* RuleOf(What what) {
   switch (what) {
     case What::Layout:
@@ -875,19 +876,6 @@ std::string KindName(Kind kind) {
   }
 }
 
-std::string WhatName(What what) {
-  switch (what) {
-    case What::Layout:
-      return "layout";
-    case What::Order:
-      return "order";
-    case What::Duplicate:
-      return "duplicate";
-    default:
-      return "unknown";
-  }
-}
-
 void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view name, int64_t size,
                Result* result) {
   const std::string file = "{\"file\":" + JsonName(name);
@@ -905,7 +893,7 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
       related = "{\"line\":" + Number(d.related_line) + ",\"field\":\"" + d.related_id + "\"}";
     }
     result->report += file + ",\"line\":" + Number(d.line) + ",\"column\":" + Number(d.column) +
-                      ",\"what\":\"" + WhatName(d.what) + "\",\"kind\":\"" + KindName(d.kind) +
+                      ",\"what\":\"" + RuleOf(d.what) + "\",\"kind\":\"" + KindName(d.kind) +
                       "\",\"field\":" + (d.what == What::Unknown ? "null" : JsonText(d.field)) +
                       ",\"levels\":" + levels + ",\"related\":" + related +
                       ",\"text\":" + (echoed ? JsonText(d.echo) : "null") +

@@ -23,24 +23,29 @@ namespace {
 [[maybe_unused]] constexpr int kExecFailed = 126;
 [[maybe_unused]] constexpr int kLoaderFailed = 127;
 
-// Runs the program in `directory` with its address space limited to `limit` bytes, standard input
-// /dev/null and both outputs pipes.
-[[maybe_unused]] Outcome RunLimited(const std::string& directory, rlim_t limit) {
+// Runs `command` (its program found in PATH) in `directory`, standard input the file `input`
+// there, both outputs pipes, and the resource `resource` limited to `limit`.
+[[maybe_unused]] Outcome RunUnderLimit(const std::string& directory, const char* input,
+                                       int resource, rlim_t limit,
+                                       const std::vector<std::string>& command) {
   int output[2];
   int errors[2];
   if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    if (chdir(directory.c_str()) != 0 || input < 0) _exit(kExecFailed);
-    dup2(input, STDIN_FILENO);
+    if (chdir(directory.c_str()) != 0) _exit(kExecFailed);
+    const int in = open(input, O_RDONLY);
+    if (in < 0) _exit(kExecFailed);
+    dup2(in, STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
     dup2(errors[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
-    const rlimit address_space{limit, limit};
-    if (setrlimit(RLIMIT_AS, &address_space) != 0) _exit(kExecFailed);
-    char* arguments[] = {const_cast<char*>(ZAVTOK_BINARY), nullptr};
-    execv(ZAVTOK_BINARY, arguments);
+    const rlimit limits{limit, limit};
+    if (setrlimit(static_cast<__rlimit_resource>(resource), &limits) != 0) _exit(kExecFailed);
+    execvp(argv[0], argv.data());
     _exit(kExecFailed);
   }
   close(output[1]);
@@ -55,6 +60,18 @@ namespace {
   close(output[0]);
   close(errors[0]);
   return outcome;
+}
+
+// The program in `directory` on /dev/null, its address space limited to `limit` bytes.
+[[maybe_unused]] Outcome RunLimited(const std::string& directory, rlim_t limit) {
+  return RunUnderLimit(directory, "/dev/null", RLIMIT_AS, limit, {ZAVTOK_BINARY});
+}
+
+// `command` in `directory` on its QUARVEL.TXT, no more than `open_files` descriptors open at a
+// time.
+[[maybe_unused]] Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
+                                            const std::vector<std::string>& command) {
+  return RunUnderLimit(directory, "QUARVEL.TXT", RLIMIT_NOFILE, open_files, command);
 }
 
 TEST(ResourceLimitTest, NoLimitOnAddressSpaceMakesTheRunAbort) {
@@ -94,44 +111,6 @@ TEST(ResourceLimitTest, NoLimitOnAddressSpaceMakesTheRunAbort) {
   }
   EXPECT_GT(failed, 0) << "no limit let the program start without its buffers";
 #endif
-}
-
-// Runs `command` (its program found in PATH) in `directory`, standard input the directory's
-// QUARVEL.TXT, both outputs pipes, and no more than `open_files` descriptors open at a time.
-[[maybe_unused]] Outcome RunOnStandardInput(const std::string& directory, rlim_t open_files,
-                                            const std::vector<std::string>& command) {
-  int output[2];
-  int errors[2];
-  if (pipe(output) != 0 || pipe(errors) != 0) std::abort();
-  std::vector<char*> argv;
-  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(kExecFailed);
-    const int input = open("QUARVEL.TXT", O_RDONLY);
-    if (input < 0) _exit(kExecFailed);
-    dup2(input, STDIN_FILENO);
-    dup2(output[1], STDOUT_FILENO);
-    dup2(errors[1], STDERR_FILENO);
-    closefrom(STDERR_FILENO + 1);
-    const rlimit limit{open_files, open_files};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(kExecFailed);
-    execvp(argv[0], argv.data());
-    _exit(kExecFailed);
-  }
-  close(output[1]);
-  close(errors[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  Outcome outcome{};
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.output = ReadAll(output[0]);
-  outcome.errors = ReadAll(errors[0]);
-  close(output[0]);
-  close(errors[0]);
-  return outcome;
 }
 
 // Four descriptors are the three standard handles and the one that "-" reads through: the run
