@@ -113,11 +113,11 @@ double Median(std::vector<double> values) {
 
 // One thing timed: a run of the checker or a kernel over the whole database.
 struct Timed {
-  Timed(std::string title, CheckPath path, WindowsScan scan = nullptr)
+  Timed(std::string title, CodePath path, WindowsScan scan = nullptr)
       : title(std::move(title)), path(path), scan(scan) {}
 
   std::string title;
-  CheckPath path;
+  CodePath path;
   WindowsScan scan;  // a kernel, or nullptr for a run
   std::vector<double> seconds;
   // What the kernel noticed in the last pass: the blocks with a Ctrl-Z or a stray LF.
@@ -185,18 +185,18 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Timed> timed;
-  timed.push_back({"run, the fast path", CheckPath::Fast});
-  timed.push_back({"run, the plain path", CheckPath::Plain});
+  timed.push_back({"run, the fast path", CodePath::Fast});
+  timed.push_back({"run, the plain path", CodePath::Plain});
   // Each kernel this processor runs, by its name; those it does not are said so.
   for (const ScanKernel& kernel : ScanKernels()) {
     if (const char* why = kernel.why_not_here()) {
       std::printf("the %s kernel is not timed: %s\n", kernel.name, why);
     } else {
       timed.push_back(
-          {std::string("scan, the ") + kernel.name + " kernel", CheckPath::Fast, kernel.scan});
+          {std::string("scan, the ") + kernel.name + " kernel", CodePath::Fast, kernel.scan});
     }
   }
-  timed.push_back({"scan the run takes", CheckPath::Fast, ScanWindows});
+  timed.push_back({"scan the run takes", CodePath::Fast, ScanWindows});
 
   MemoryDatabase database(bytes);
   std::vector<uint64_t> cr_bits(kReadBlockSize / kScanWindow + 1);

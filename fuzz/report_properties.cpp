@@ -70,7 +70,7 @@ struct Faults {
 };
 
 RunOutcome RunCheck(const FuzzCase& input, BufferSizes sizes, Faults faults,
-                    RunOptions options = {}, CheckPath path = CheckPath::Fast,
+                    RunOptions options = {}, CodePath path = CodePath::Fast,
                     const Naming& naming = NamingOf(0)) {
   MemoryPlatform platform;
   std::string operand = naming.operand;
@@ -166,7 +166,7 @@ std::string Described(const RunOptions& options, const Naming& naming) {
 // taken the plain way gives the same bytes everywhere, the same status and the same calls.
 std::string CheckPlainPathAgrees(const FuzzCase& input, Faults faults, RunOptions options,
                                  const RunOutcome& fast, const Naming& naming = NamingOf(0)) {
-  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CheckPath::Plain, naming);
+  const RunOutcome plain = RunCheck(input, input.sizes, faults, options, CodePath::Plain, naming);
   const std::string where = " with " + Described(options, naming) + " (read " +
                             std::to_string(faults.fail_read) + ", write " +
                             std::to_string(faults.fail_write) + " failing, key after " +
@@ -348,7 +348,7 @@ std::string CheckEveryForm(const FuzzCase& input) {
   };
   for (const RunOptions& options : runs) {
     const Naming naming = options.form == kReportForm ? NamingOf(0) : NamingOf(input.fault_point);
-    const RunOutcome run = RunCheck(input, input.sizes, {}, options, CheckPath::Fast, naming);
+    const RunOutcome run = RunCheck(input, input.sizes, {}, options, CodePath::Fast, naming);
     const std::string with = "with " + Described(options, naming) + ", ";
     if (options.form == kJsonForm) {
       if (std::string broken = CheckJsonLines(run.output); !broken.empty()) return with + broken;

@@ -10,10 +10,9 @@
 
 namespace zavtok {
 
-Checker::Checker(Platform& platform, const RunOptions& options, CheckPath path, RunState& state,
-                 ConsoleChannel& channel, LineReader& reader, Form& form)
-    : platform_(platform),
-      options_(options),
+Checker::Checker(const RunOptions& options, CodePath path, RunState& state, ConsoleChannel& channel,
+                 LineReader& reader, Form& form)
+    : options_(options),
       path_(path),
       state_(state),
       channel_(channel),
@@ -57,7 +56,7 @@ void Checker::CheckDatabase(const char* file) {
   last_ids_ = LastIds{};
   std::fill(std::begin(last_lines_), std::end(last_lines_), 0);
   const int64_t diagnostics_before = form_.diagnostics();
-  if (path_ == CheckPath::Fast) {
+  if (path_ == CodePath::Fast) {
     fast_walk_(*this, form_);
   } else {
     while (!reader_.AtEnd()) {
@@ -99,12 +98,10 @@ int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char
                    RunSetup setup) {
   RunState state;
   ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
-  LineReader reader(platform, state, setup.sizes.read_block,
-                    setup.path == CheckPath::Fast ? ReaderPath::Fast : ReaderPath::Plain,
-                    setup.words);
+  LineReader reader(platform, state, setup.sizes.read_block, setup.path, setup.words);
   return WithFormType(options.form, [&]<typename FormType>() {
     FormType form({channel, platform, state, options, setup.words});
-    return Checker(platform, options, setup.path, state, channel, reader, form).Run(files);
+    return Checker(options, setup.path, state, channel, reader, form).Run(files);
   });
 }
 

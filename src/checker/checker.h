@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "checker/database_names.h"
 #include "checker/entry_kind.h"
 #include "checker/forms/form.h"
 #include "checker/hex_field.h"
@@ -21,13 +22,6 @@
 #include "textio/run_state.h"
 
 namespace zavtok {
-
-// The database, in the current directory.
-inline constexpr char kDatabaseName[] = "QUARVEL.TXT";
-
-// The FILE that names standard input, and the name the output gives it without --label.
-inline constexpr char kStandardInputOperand[] = "-";
-inline constexpr char kStandardInputName[] = "(standard input)";
 
 // The last ID of each level, as the plain check holds it; -1 where none has come since the start
 // or the level's last reset.
@@ -45,14 +39,10 @@ struct BufferSizes {
   size_t output_buffer = kOutputBufferSize;
 };
 
-// How the run finds, checks and writes its lines: the fast way, or the plain way that states each
-// rule in the clearest code. Both give the same report; the tests and the fuzzer compare them.
-enum class CheckPath { Fast, Plain };
-
 // How a run is made, beyond what the command line asks: for tests, the fuzzer and the benchmark.
 struct RunSetup {
   BufferSizes sizes;
-  CheckPath path = CheckPath::Fast;
+  CodePath path = CodePath::Fast;
   // Where the reader's buffers and a form's memory for the run come from.
   WordSource words = NewZeroedWords;
 };
@@ -66,8 +56,8 @@ FastWalk FastWalkOf(FormId form);
 class Checker {
  public:
   // A run over the caller's objects, writing through `form`, whose type is that of options.form.
-  Checker(Platform& platform, const RunOptions& options, CheckPath path, RunState& state,
-          ConsoleChannel& channel, LineReader& reader, Form& form);
+  Checker(const RunOptions& options, CodePath path, RunState& state, ConsoleChannel& channel,
+          LineReader& reader, Form& form);
 
   // The whole run: each of `files` in turn (as named, "-" for standard input), or QUARVEL.TXT in
   // the current directory with the letter-case lookup when there is none. Stops after an
@@ -94,9 +84,8 @@ class Checker {
   // The plain path's order or duplicate finding of an entry whose ID field is `field`.
   void ReportOrder(EntryKind kind, std::string_view field, Finding what);
 
-  Platform& platform_;
   const RunOptions options_;
-  const CheckPath path_;
+  const CodePath path_;
   RunState& state_;
   ConsoleChannel& channel_;
   LineReader& reader_;

@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/message_line.h"
 #include "textio/line_reader.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 

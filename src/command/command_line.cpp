@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checker/checker.h"
+#include "checker/database_names.h"
 #include "checker/forms/form_table.h"
 #include "checker/version.h"
 
@@ -39,7 +39,7 @@ struct BuiltText {
   constexpr std::string_view View() const { return {bytes, size}; }
 };
 
-// The forms' names as a list, "report, gcc or json".
+// The forms' names as a list in the table's order, the last two joined by " or ".
 constexpr BuiltText FormList() {
   BuiltText list;
   for (size_t form = 0; form < kFormCount; ++form) {

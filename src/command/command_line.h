@@ -9,8 +9,8 @@
 
 #include "checker/forms/form.h"
 #include "platform/exit_status.h"
-#include "platform/message_line.h"
 #include "platform/platform.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 

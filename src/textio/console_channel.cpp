@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/message_line.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 

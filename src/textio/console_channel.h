@@ -134,9 +134,7 @@ class ConsoleChannel {
   // echoed it) and a line end, and interrupts the run.
   void BreakCheck();
   // Records a failed write of standard output.
-  void OutputFailed(int error) {
-    state_.SetPendingIoError(Side::Output, kStandardOutputName, error);
-  }
+  void OutputFailed(int error) { state_.RecordFailure(Side::Output, kStandardOutputName, error); }
   // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for the failure not named
   // yet: the database's, or the output's where the database did not fail.
   void NameFailures();

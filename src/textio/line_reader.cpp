@@ -84,11 +84,7 @@ size_t RoundUp(size_t size, size_t unit) {
 
 }  // namespace
 
-uint64_t* NewZeroedWords(size_t count) {
-  return static_cast<uint64_t*>(std::calloc(count, sizeof(uint64_t)));
-}
-
-LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, ReaderPath path,
+LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, CodePath path,
                        WordSource words)
     : platform_(platform),
       state_(state),
@@ -108,7 +104,7 @@ void LineReader::Open(const char* name, Source source) {
   name_ = name;
   if (block_ == nullptr || cr_bits_ == nullptr) {
     // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
-    state_.SetPendingIoError(Side::Input, name_, ENOMEM);
+    state_.RecordFailure(Side::Input, name_, ENOMEM);
     reading_ = false;
     return;
   }
@@ -139,7 +135,7 @@ void LineReader::Open(const char* name, Source source) {
       error = platform_.OpenForReading(name_, &handle_);
     } else if (lookup_.listing_error() != 0) {
       // The name may be there in another letter case: what failed is the listing.
-      state_.SetPendingIoError(Side::Input, kCurrentDirectory, lookup_.listing_error());
+      state_.RecordFailure(Side::Input, kCurrentDirectory, lookup_.listing_error());
       reading_ = false;
       return;
     } else {
@@ -147,20 +143,20 @@ void LineReader::Open(const char* name, Source source) {
     }
   }
   if (error != 0) {
-    state_.SetPendingIoError(Side::Input, name_, error, detail);
+    state_.RecordFailure(Side::Input, name_, error, detail);
     reading_ = false;
     return;
   }
   // What the file is decides how its end is looked at; a file that cannot be looked at is a
   // failure like one that cannot be read, and is still closed.
   if (error = platform_.DescribeSource(handle_, &source_); error != 0) {
-    state_.SetPendingIoError(Side::Input, name_, error);
+    state_.RecordFailure(Side::Input, name_, error);
   }
 }
 
 int64_t LineReader::QueryFileSize() {
   if (!reading_) {
-    state_.SetPendingIoError(Side::Input, name_, EBADF);
+    state_.RecordFailure(Side::Input, name_, EBADF);
     return 0;
   }
   return source_.size > 0 ? source_.size : 0;
@@ -175,12 +171,12 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
   if (platform_.TerminateRequested()) {
     state_.SetInterrupted();
   } else if (int error = platform_.Read(handle_, block_ + keep, block_size_, &count); error != 0) {
-    state_.SetPendingIoError(Side::Input, name_, error);
+    state_.RecordFailure(Side::Input, name_, error);
     count = 0;
   }
   fill_ = keep + count;
   bytes_read_ += static_cast<int64_t>(count);
-  if (path_ == ReaderPath::Fast) {
+  if (path_ == CodePath::Fast) {
     ScanBlock(keep);
   } else {
     ScanBlockBytewise(keep);
@@ -386,7 +382,7 @@ void LineReader::CountByteOrderMark(size_t fresh) {
 bool LineReader::Available() {
   if (state_.Halted()) return false;
   if (!reading_) {
-    state_.SetPendingIoError(Side::Input, name_, EBADF);
+    state_.RecordFailure(Side::Input, name_, EBADF);
     return false;
   }
   if (position_ == fill_ && !text_ended_) ReadMore(position_, 0);
@@ -418,7 +414,7 @@ void LineReader::LookPastCtrlZ() {
   unsigned char byte;
   size_t count = 0;
   if (int error = platform_.Read(handle_, &byte, 1, &count); error != 0) {
-    state_.SetPendingIoError(Side::Input, name_, error);
+    state_.RecordFailure(Side::Input, name_, error);
     return;
   }
   notes_.bytes_after_ctrl_z = count > 0;
@@ -500,11 +496,11 @@ void LineReader::ReadLine(LineText& line) {
 
 void LineReader::Close() {
   if (!reading_) {
-    state_.SetPendingIoError(Side::Input, name_, EBADF);
+    state_.RecordFailure(Side::Input, name_, EBADF);
     return;
   }
   if (int error = platform_.Close(handle_); error != 0)
-    state_.SetPendingIoError(Side::Input, name_, error);
+    state_.RecordFailure(Side::Input, name_, error);
   reading_ = false;
   handle_ = -1;
   position_ = 0;

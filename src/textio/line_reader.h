@@ -16,6 +16,7 @@
 #include "textio/byte_scan.h"
 #include "textio/name_lookup.h"
 #include "textio/run_state.h"
+#include "textio/word_source.h"
 
 namespace zavtok {
 
@@ -109,19 +110,6 @@ struct Utf8Sequence {
   }
 };
 
-// Gives `count` zeroed words, or nullptr when memory is short; what it gives is freed with
-// std::free. The reader's buffers come from one, so that a test can refuse them.
-using WordSource = uint64_t* (*)(size_t count);
-
-// The reader's own WordSource: the words from calloc. Not operator new, whose nothrow form still
-// needs memory of its own to report a failure and aborts where it has none.
-uint64_t* NewZeroedWords(size_t count);
-
-// Releases what a WordSource gave.
-struct FreeWords {
-  void operator()(uint64_t* words) const { std::free(words); }
-};
-
 // One database line without its line end: any bytes but CR and Ctrl-Z, at most kLineLimit.
 struct LineText {
   char bytes[kLineLimit];
@@ -130,19 +118,20 @@ struct LineText {
   std::string_view View() const { return {bytes, length}; }
 };
 
-// How lines are found: the fast way the run takes, or the plain way that states the rule byte by
-// byte, which the tests and the fuzzer hold the fast way to.
-enum class ReaderPath { Fast, Plain };
+// How the run finds, checks and writes its lines: the fast way it takes, or the plain way that
+// states each rule in the clearest code, one byte and one rule after another. Both give the same
+// lines, notes and report; the tests and the fuzzer hold the fast way to the plain one.
+enum class CodePath { Fast, Plain };
 
-// A run reads its lines either with NextLine (ReaderPath::Fast) or with ReadLine
-// (ReaderPath::Plain), each after AtEnd answered false; both give the same lines, notes, reads and
+// A run reads its lines either with NextLine (CodePath::Fast) or with ReadLine
+// (CodePath::Plain), each after AtEnd answered false; both give the same lines, notes, reads and
 // failures.
 class LineReader {
  public:
   // `block_size` must be at least 1; it never shows in the lines delivered. When `words` cannot
   // give the buffers, Open fails with ENOMEM.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
-             ReaderPath path = ReaderPath::Fast, WordSource words = NewZeroedWords);
+             CodePath path = CodePath::Fast, WordSource words = NewZeroedWords);
 
   // How Open finds the file: by its name, and when no entry of the current directory has it, the
   // one entry whose name equals it ignoring ASCII case, as DOS would (LookedUp), a directory that
@@ -176,7 +165,7 @@ class LineReader {
   }
 
   // The next line, without its line end, as a view of the block; moves past its line end. Call
-  // only when AtEnd has just answered false (ReaderPath::Fast). The view is valid until the next
+  // only when AtEnd has just answered false (CodePath::Fast). The view is valid until the next
   // AtEnd or NextLine, and at least kLineSlack bytes after its start can be read (bytes past its
   // end belong to no line).
   std::string_view NextLine() {
@@ -227,7 +216,7 @@ class LineReader {
   static constexpr size_t kLineSlack = 64;
 
   // Stores the next line in `line` and moves past its line end, one byte after another
-  // (ReaderPath::Plain). While the run is halted the line is empty and nothing is consumed.
+  // (CodePath::Plain). While the run is halted the line is empty and nothing is consumed.
   void ReadLine(LineText& line);
 
   // Releases the file, even when the run is halted.
@@ -253,9 +242,9 @@ class LineReader {
   // and scans it. Answers whether any byte came; the kept bytes stay either way.
   bool ReadMore(size_t keep_from, size_t keep);
   // Marks the line ends of the block and cuts it at a Ctrl-Z; counts the notes of the bytes from
-  // `fresh` on, which have just been read (ReaderPath::Fast).
+  // `fresh` on, which have just been read (CodePath::Fast).
   void ScanBlock(size_t fresh);
-  // The same, one byte after another (ReaderPath::Plain).
+  // The same, one byte after another (CodePath::Plain).
   void ScanBlockBytewise(size_t fresh);
   // The notes of the bytes from `fresh` on that both scans count alike.
   void CountByteOrderMark(size_t fresh);
@@ -267,7 +256,7 @@ class LineReader {
   void CountUtf8Lines(size_t fresh);
   // The number of the line that block_[fresh], just read, stands in.
   int64_t LineOfFreshBytes() const { return line_number_ + (in_line_ ? 0 : 1); }
-  // The column of block_[at], at or after `fresh`, from the CR bits (ReaderPath::Fast); for
+  // The column of block_[at], at or after `fresh`, from the CR bits (CodePath::Fast); for
   // `at` fill_, one more than the bytes of the line at the block's end.
   int64_t ColumnOf(size_t fresh, size_t at) const;
   // Notes the Ctrl-Z at block_[at], before the block is cut there: it stands in line `line`, at
@@ -310,7 +299,7 @@ class LineReader {
 
   Platform& platform_;
   RunState& state_;
-  const ReaderPath path_;
+  const CodePath path_;
   const char* name_ = "";
   NameLookup lookup_;
   int handle_ = -1;

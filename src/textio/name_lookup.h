@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/message_line.h"
 #include "platform/platform.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 

@@ -35,7 +35,7 @@ class RunState {
   // operation cut short by a signal that ends the run, is no failure: it interrupts the run, and
   // what fails after it (a handle that never opened, an output that was cut off) is not reported
   // either.
-  void SetPendingIoError(Side side, const char* subject, int error, std::string_view detail = {}) {
+  void RecordFailure(Side side, const char* subject, int error, std::string_view detail = {}) {
     if (error == EINTR) {
       interrupted_ = true;
       cut_short_ = true;

@@ -109,7 +109,7 @@ TEST_F(ReportTest, ToolFormsEscapeAlikeOnBothPaths) {
       OnBothPaths([&] {
         Database(database);
         EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = FormNamed(form)}), kStatusDone);
-        outputs[path_ == CheckPath::Plain] = platform_.output;
+        outputs[path_ == CodePath::Plain] = platform_.output;
       });
       EXPECT_EQ(outputs[0], outputs[1]) << form;
       // The TAB at the echo's third byte, escaped in both forms.
@@ -175,7 +175,7 @@ TEST_F(ReportTest, ReportDoesNotDependOnTheBufferSizes) {
   for (int i = 0; i < 40; ++i) database += DosLines({"V\t0001\tsame vendor again", "Q"});
   // With line numbers too: the longest report lines, written whole where the buffer has room.
   for (const RunOptions options : {RunOptions{}, RunOptions{.line_numbers = true}}) {
-    path_ = CheckPath::Plain;
+    path_ = CodePath::Plain;
     platform_ = MemoryPlatform();
     Database(database);
     Run({}, options);

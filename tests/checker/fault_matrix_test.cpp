@@ -89,7 +89,7 @@ testing::AssertionResult MessageThenAtMostTheNote(const std::string& errors,
 enum class Output { File, Device, Terminal };
 
 // Each test runs on the fast path and on the plain one.
-class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<CheckPath> {
+class FaultMatrixTest : public ReportTest, public ::testing::WithParamInterface<CodePath> {
  protected:
   void SetUp() override { path_ = GetParam(); }
 
@@ -220,10 +220,9 @@ TEST_P(FaultMatrixTest, InterruptKeyAtEachEmissionEndsTheRunOnTheTerminal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrixTest,
-                         ::testing::Values(CheckPath::Fast, CheckPath::Plain),
-                         [](const ::testing::TestParamInfo<CheckPath>& info) {
-                           return info.param == CheckPath::Fast ? "Fast" : "Plain";
+INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrixTest, ::testing::Values(CodePath::Fast, CodePath::Plain),
+                         [](const ::testing::TestParamInfo<CodePath>& info) {
+                           return info.param == CodePath::Fast ? "Fast" : "Plain";
                          });
 
 }  // namespace

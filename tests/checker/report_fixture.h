@@ -36,8 +36,8 @@ class ReportTest : public ::testing::Test {
   // it reports.
   template <typename Body>
   void OnBothPaths(Body&& body) {
-    for (const CheckPath path : {CheckPath::Fast, CheckPath::Plain}) {
-      SCOPED_TRACE(path == CheckPath::Fast ? "on the fast path" : "on the plain path");
+    for (const CodePath path : {CodePath::Fast, CodePath::Plain}) {
+      SCOPED_TRACE(path == CodePath::Fast ? "on the fast path" : "on the plain path");
       path_ = path;
       platform_ = MemoryPlatform();
       body();
@@ -69,7 +69,7 @@ class ReportTest : public ::testing::Test {
 
   MemoryPlatform platform_;
   // The way the run takes: the fast one, unless a test asks for the plain one.
-  CheckPath path_ = CheckPath::Fast;
+  CodePath path_ = CodePath::Fast;
 };
 
 }  // namespace zavtok

@@ -546,7 +546,7 @@ TEST_F(ReportTest, EveryFormAgreesOnBothPathsOverRandomDatabases) {
           platform_.fail_read = fail_read;
           // On a character device each line is written as it ends: the writes show where.
           platform_.output_is_character_device = i % 2 == 0;
-          const int path = path_ == CheckPath::Plain;
+          const int path = path_ == CodePath::Plain;
           statuses[path] = RunFiles({"db.txt", "db.txt"}, options, sizes);
           outputs[path] = platform_.output;
           errors[path] = platform_.errors;
@@ -583,7 +583,7 @@ TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
     OnBothPaths([&] {
       platform_.files[name] = database;
       EXPECT_EQ(RunFiles({name}, InForm(c.form)), kStatusDone);
-      outputs[path_ == CheckPath::Plain] = platform_.output;
+      outputs[path_ == CodePath::Plain] = platform_.output;
       EXPECT_EQ(platform_.output.substr(0, c.opening.size()), c.opening) << c.form;
     });
     EXPECT_EQ(outputs[0], outputs[1]) << c.form;
@@ -592,7 +592,7 @@ TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
   OnBothPaths([&] {
     platform_.files[name] = database;
     EXPECT_EQ(RunFiles({name}, InForm("sarif")), kStatusDone);
-    outputs[path_ == CheckPath::Plain] = platform_.output;
+    outputs[path_ == CodePath::Plain] = platform_.output;
     EXPECT_NE(platform_.output.find("\"uri\":\"" + std::string(1021, 'n') + "%01mm\",\"index\":0}"),
               std::string::npos);
   });
@@ -612,7 +612,7 @@ TEST_F(ReportTest, JsonObjectsOfLongNamesFitWhereverTheyAreComposed) {
       OnBothPaths([&] {
         platform_.files[name] = database;
         EXPECT_EQ(RunFiles({name}, InForm("json"), {kReadBlockSize, buffer}), kStatusDone);
-        outputs[path_ == CheckPath::Plain] = platform_.output;
+        outputs[path_ == CodePath::Plain] = platform_.output;
       });
       EXPECT_EQ(outputs[0], outputs[1]) << controls << " control bytes, buffer " << buffer;
       EXPECT_EQ(std::count(outputs[0].begin(), outputs[0].end(), '\n'), 3);
@@ -655,7 +655,7 @@ uint64_t* NoSmallBlocks(size_t count) {
 
 // The memory the log keeps for the run cannot be had: the run fails as its output does.
 TEST_F(ReportTest, SarifLogWithoutItsMemoryFailsAsTheOutput) {
-  for (const CheckPath path : {CheckPath::Fast, CheckPath::Plain}) {
+  for (const CodePath path : {CodePath::Fast, CodePath::Plain}) {
     platform_ = MemoryPlatform();
     Database(DosLines({"Q"}));
     EXPECT_EQ(CheckDatabases(platform_, InForm("sarif"), {}, {{}, path, NoSmallBlocks}),

@@ -114,7 +114,7 @@ TEST_F(ConsoleChannelTest, EndRunEmitsTheBufferWhenTheInputFailed) {
   channel.Start();
   channel.Write("kept");
   channel.EndLine();
-  state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
+  state_.RecordFailure(Side::Input, "QUARVEL.TXT", EIO);
   channel.Write("dropped");
   channel.EndLine();
   EXPECT_EQ(channel.EndRun(kStatusDone), kStatusIoFailure);
@@ -223,7 +223,7 @@ TEST_F(ConsoleChannelTest, InterruptKeyPendingAtTheCloseShowsCaretC) {
     channel.Start();
     channel.Write("last");
     channel.EndLine();
-    if (input_failed) state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
+    if (input_failed) state_.RecordFailure(Side::Input, "QUARVEL.TXT", EIO);
     platform_.break_after_write = platform_.writes;  // pressed once the last line was shown
     EXPECT_EQ(channel.EndRun(kStatusDone), kStatusInterrupted);
     EXPECT_EQ(platform_.output, "last\r\n^C\r\n");
@@ -326,7 +326,7 @@ TEST_F(ConsoleChannelTest, ClosingLineFollowsOnlyAWorkingOutput) {
       platform_.write_taken = 5;
       channel.EndDatabase();
     } else {
-      state_.SetPendingIoError(Side::Input, "QUARVEL.TXT", EIO);
+      state_.RecordFailure(Side::Input, "QUARVEL.TXT", EIO);
       if (c.write_error != 0) {
         platform_.fail_write = 1;
         platform_.write_error = c.write_error;

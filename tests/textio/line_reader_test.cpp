@@ -31,7 +31,7 @@ void PrintTo(const TextNotes& n, std::ostream* out) {
 namespace {
 
 const size_t kBlockSizes[] = {1, 2, 3, 63, 64, 65, 127, 128, 129, 255, 256, 257, kReadBlockSize};
-const ReaderPath kPaths[] = {ReaderPath::Fast, ReaderPath::Plain};
+const CodePath kPaths[] = {CodePath::Fast, CodePath::Plain};
 
 // How the lines of a file are taken: one by one the plain way or the fast way, or as the run
 // takes them, each block's lines in one walk and the line at its end by NextLine. The last walk
@@ -59,15 +59,15 @@ const char* NameOf(Walk walk) {
 class LineReaderTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size,
-                                   ReaderPath path = ReaderPath::Plain) {
-    return ReadAll(bytes, block_size, path == ReaderPath::Fast ? Walk::NextLine : Walk::ReadLine);
+                                   CodePath path = CodePath::Plain) {
+    return ReadAll(bytes, block_size, path == CodePath::Fast ? Walk::NextLine : Walk::ReadLine);
   }
 
   std::vector<std::string> ReadAll(const std::string& bytes, size_t block_size, Walk walk) {
     state_ = RunState();
     platform_.files["DB"] = bytes;
     LineReader reader(platform_, state_, block_size,
-                      walk == Walk::ReadLine ? ReaderPath::Plain : ReaderPath::Fast);
+                      walk == Walk::ReadLine ? CodePath::Plain : CodePath::Fast);
     reader.Open("DB");
     std::vector<std::string> lines;
     LineText line;
@@ -541,7 +541,7 @@ TEST_F(LineReaderTest, PipeIsReadOnceMorePastACtrlZThatEndsItsRead) {
 
 // A run halted before the end of the text asks nothing more of a pipe.
 TEST_F(LineReaderTest, HaltedRunDoesNotLookPastTheCtrlZ) {
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     platform_ = MemoryPlatform();
     platform_.sources_are_pipes = true;
     platform_.files["DB"] = "A\r\n\x1A";
@@ -560,7 +560,7 @@ TEST_F(LineReaderTest, HaltedRunDoesNotLookPastTheCtrlZ) {
 // and its size both begin where it stands, so the Ctrl-Z that is the file's last byte is the last
 // byte of the size too.
 TEST_F(LineReaderTest, StandardInputOpenedPartwayCountsFromWhereItStands) {
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     platform_ = MemoryPlatform();
     platform_.standard_input = "#header\r\nV\t0001\tn\r\n\x1A";
     platform_.standard_input_offset = 9;
@@ -569,7 +569,7 @@ TEST_F(LineReaderTest, StandardInputOpenedPartwayCountsFromWhereItStands) {
     EXPECT_EQ(reader.QueryFileSize(), 11);
     ASSERT_FALSE(reader.AtEnd());
     LineText line;
-    if (path == ReaderPath::Plain) {
+    if (path == CodePath::Plain) {
       reader.ReadLine(line);
       EXPECT_EQ(line.View(), "V\t0001\tn");
     } else {
@@ -583,7 +583,7 @@ TEST_F(LineReaderTest, StandardInputOpenedPartwayCountsFromWhereItStands) {
 }
 
 TEST_F(LineReaderTest, ReadsOneBlockPerCall) {
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     platform_ = MemoryPlatform();
     ReadAll(Repeat('x', 1000), 128, path);
     // Eight blocks of 128 bytes hold the 1000 bytes; the end of the data is then seen twice, by
@@ -629,7 +629,7 @@ TEST_F(LineReaderTest, FailedSizeQueryEndsTheInput) {
 // A read that fails delivers the line in progress cut where the failure struck, then the end.
 TEST_F(LineReaderTest, FailedReadCutsTheLineAndEndsTheInput) {
   const std::string bytes = "AAAA\r\nBBBB\r\nCCCC\r\n";
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     for (size_t block_size : {1, 2, 3, 4, 5, 7}) {
       for (int failing = 0; static_cast<size_t>(failing) * block_size < bytes.size(); ++failing) {
         platform_ = MemoryPlatform();
@@ -703,7 +703,7 @@ TEST_F(LineReaderTest, ReadLineWhileHaltedIsEmptyAndConsumesNothing) {
 }
 
 TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     platform_ = MemoryPlatform();
     platform_.terminate_after_read = 1;
     const std::vector<std::string> lines = ReadAll("AAAA\r\nBBBB\r\nCCCC\r\n", 6, path);
@@ -722,7 +722,7 @@ TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
       [](size_t count) { return count < 4096 ? nullptr : NewZeroedWords(count); },
       [](size_t) -> uint64_t* { return nullptr; },
   };
-  for (const ReaderPath path : kPaths) {
+  for (const CodePath path : kPaths) {
     for (const WordSource refusal : refusals) {
       MemoryPlatform platform;
       platform.files["QUARVEL.TXT"] = "V\t0001\tv\r\n";

@@ -39,7 +39,7 @@ TEST(LineWalkTest, EveryLineComesOnceWithItsNumberWhereverTheWalkHandsItOn) {
         MemoryPlatform platform;
         RunState state;
         platform.files["DB"] = text.bytes;
-        LineReader reader(platform, state, block_size, ReaderPath::Fast);
+        LineReader reader(platform, state, block_size, CodePath::Fast);
         reader.Open("DB");
         std::vector<std::string> lines;
         int handed = 0;
@@ -82,7 +82,7 @@ TEST(LineWalkTest, OneCallableSeesEveryLineWithItsNumber) {
         MemoryPlatform platform;
         RunState state;
         platform.files["DB"] = text.bytes;
-        LineReader reader(platform, state, block_size, ReaderPath::Fast);
+        LineReader reader(platform, state, block_size, CodePath::Fast);
         reader.Open("DB");
         std::vector<std::string> lines;
         const auto handle = [&](std::string_view line) {

@@ -1,8 +1,8 @@
 // The fast writers' internals: a diagnostic's line as fixed-size stores into the room the channel
-// gives, each piece one store of a whole padded slot. Only the fast writers of the report and gcc
-// forms include this; message.h states the same bytes plainly. The rule every store here keeps: it
-// writes at most its slot past where the line has come, and the longest line, every slot counted,
-// fits the channel's line room (each form holds that with a static_assert on LongestStoredLine).
+// gives, each piece one store of a whole padded slot; message.h states the same bytes plainly. The
+// rule every store here keeps: it writes at most its slot past where the line has come, and the
+// longest line, every slot counted, fits the channel's line room (each form that stores a line
+// holds that with a static_assert over LongestStoredMessage).
 #ifndef ZAVTOK_CHECKER_FORMS_FIXED_STORES_H_
 #define ZAVTOK_CHECKER_FORMS_FIXED_STORES_H_
 

@@ -1,6 +1,7 @@
 // The seam between the check and what its output looks like: the calls every form of the report
 // answers, and what they are handed. The check produces each diagnostic and note once, as what it
-// is; a form turns them into bytes: the report itself, gcc's lines, JSON Lines. A form lives for
+// is; a form turns them into bytes (the report itself, or a form made for tools) or keeps them. A
+// form lives for
 // the whole run, over all its databases, so that one that writes a single document for the run
 // stands as easily as one that writes each database's lines. The forms themselves are the files
 // beside this one; form_table.h lists them.
@@ -17,8 +18,8 @@
 #include "checker/notes.h"
 #include "platform/platform.h"
 #include "textio/console_channel.h"
-#include "textio/line_reader.h"
 #include "textio/run_state.h"
+#include "textio/word_source.h"
 
 namespace zavtok {
 
@@ -72,9 +73,9 @@ struct Diagnostic {
   // layout, or the one just past the line's end when the line ends first; the ID field's first,
   // 3, for OutOfOrder and Duplicate; 1 for Unknown.
   int64_t column;
-  // OutOfOrder and Duplicate, for a form that keeps it (Form::kKeepsRelatedLines): the line of the
-  // entry that holds the last ID of the kind's level, the one this line is measured against.
-  // 0 otherwise.
+  // OutOfOrder and Duplicate: the line of the entry that holds the last ID of the kind's level, the
+  // one this line is measured against. The fast walk keeps it only for a form that shows it
+  // (Form::kKeepsRelatedLines) and gives 0 to the others, which must not read it.
   int64_t related_line;
 };
 

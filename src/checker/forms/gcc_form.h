@@ -24,8 +24,8 @@ inline constexpr std::string_view kGccNote = ": note: ";
 // The longest line: the name, its number and column, the severity, and the message, a note's whole
 // text or a related note's text.
 consteval size_t LongestGccLine() {
-  return kShownNameRoom + 1 + kNumberRoom + 1 + kNumberRoom + kGccWarning.size() +
-         std::max({LongestMessage(EscapedRoom), LongestNoteText(kNumberRoom, kShownNameRoom),
+  return kLongestShownName + 1 + kNumberRoom + 1 + kNumberRoom + kGccWarning.size() +
+         std::max({LongestMessage(EscapedRoom), LongestNoteText(kNumberRoom, kLongestShownName),
                    LongestRelated(kNumberRoom)}) +
          1;
 }
@@ -119,7 +119,7 @@ class GccForm final : public Form {
     }
   }
 
-  char name_[kShownNameRoom];
+  char name_[kLongestShownName];
   size_t name_length_ = 0;
   EscapeTable escapes_;
   PlaceStore place_;

@@ -27,14 +27,14 @@ inline constexpr std::string_view kGithubTitle = ",title=zavtok::";
 // The longest command: its words, the name, the line's number and column, and the message, a
 // note's whole text or a related note's text.
 consteval size_t LongestGithubLine() {
-  return kGithubWarning.size() + kShownNameRoom + kGithubLine.size() + kNumberRoom +
+  return kGithubWarning.size() + kLongestShownName + kGithubLine.size() + kNumberRoom +
          kGithubColumn.size() + kNumberRoom + kGithubTitle.size() +
-         std::max({LongestMessage(EscapedRoom), LongestNoteText(kNumberRoom, kShownNameRoom),
+         std::max({LongestMessage(EscapedRoom), LongestNoteText(kNumberRoom, kLongestShownName),
                    LongestRelated(kNumberRoom)}) +
          1;
 }
 static_assert(LongestGithubLine() <= kToolLineRoom, "every line of the form fits a tool line");
-static_assert(std::max(kGithubError.size(), kGithubNotice.size()) + kShownNameRoom +
+static_assert(std::max(kGithubError.size(), kGithubNotice.size()) + kLongestShownName +
                       kGithubLine.size() <=
                   PlaceStore::kLongestPrefix,
               "a command's words before its line number fit a place's prefix");
@@ -137,9 +137,9 @@ class GithubForm final : public Form {
     }
   }
 
-  char property_[kShownNameRoom];
+  char property_[kLongestShownName];
   size_t property_length_ = 0;
-  char message_name_[kShownNameRoom];
+  char message_name_[kLongestShownName];
   size_t message_name_length_ = 0;
   EscapeTable escapes_;
   PlaceStore error_place_;

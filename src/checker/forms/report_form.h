@@ -12,7 +12,7 @@
 #include "checker/forms/form.h"
 #include "checker/forms/message.h"
 #include "checker/number_text.h"
-#include "platform/message_line.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 

@@ -20,7 +20,7 @@
 #include "checker/forms/message.h"
 #include "checker/forms/tool_text.h"
 #include "checker/version.h"
-#include "platform/message_line.h"
+#include "textio/message_line.h"
 
 namespace zavtok {
 
@@ -143,7 +143,7 @@ class SarifForm final : public Form {
     const size_t bytes = count * sizeof(Database) + slots * sizeof(size_t);
     memory_.reset(words_((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t)));
     if (memory_ == nullptr) {
-      state_.SetPendingIoError(Side::Output, kStandardOutputName, ENOMEM);
+      state_.RecordFailure(Side::Output, kStandardOutputName, ENOMEM);
       return;
     }
     databases_ = reinterpret_cast<Database*>(memory_.get());

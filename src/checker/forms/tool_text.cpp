@@ -189,7 +189,7 @@ size_t ShownName(std::string_view name, NameByteForm form, char* out) {
   size_t used = 0;
   for (const char c : name) {
     const NameByte shown = form(static_cast<unsigned char>(c));
-    if (used + shown.size > kShownNameRoom) break;
+    if (used + shown.size > kLongestShownName) break;
     std::memcpy(out + used, shown.bytes, shown.size);
     used += shown.size;
   }

@@ -63,11 +63,8 @@ NameByte GithubMessageByte(unsigned char byte);
 // "_", "~") and "/" as themselves, any other byte as %HH.
 NameByte UriByte(unsigned char byte);
 
-// The most bytes of a name that ShownName writes.
-inline constexpr size_t kShownNameRoom = kLongestShownName;
-
 // Each byte of `name` as `form` writes it, one after another, as far as the forms fit in
-// kShownNameRoom bytes: a name that needs more is cut before the first byte whose form does not
+// kLongestShownName bytes: a name that needs more is cut before the first byte whose form does not
 // fit. Answers the bytes put into `out`.
 size_t ShownName(std::string_view name, NameByteForm form, char* out);
 

@@ -2,8 +2,8 @@
 // It owns only the wording's bytes; writing the line is the Platform's. The names in a line give
 // way to its wording: when the line runs out of room, a name is shortened in its middle, never the
 // text around it.
-#ifndef ZAVTOK_PLATFORM_MESSAGE_LINE_H_
-#define ZAVTOK_PLATFORM_MESSAGE_LINE_H_
+#ifndef ZAVTOK_TEXTIO_MESSAGE_LINE_H_
+#define ZAVTOK_TEXTIO_MESSAGE_LINE_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -198,4 +198,4 @@ class MessageLine {
 
 }  // namespace zavtok
 
-#endif  // ZAVTOK_PLATFORM_MESSAGE_LINE_H_
+#endif  // ZAVTOK_TEXTIO_MESSAGE_LINE_H_

@@ -1,4 +1,4 @@
-#include "platform/message_line.h"
+#include "textio/message_line.h"
 
 #include <gtest/gtest.h>
 
