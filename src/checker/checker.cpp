@@ -11,14 +11,14 @@
 namespace zavtok {
 
 Checker::Checker(const RunOptions& options, CodePath path, RunState& state, ConsoleChannel& channel,
-                 LineReader& reader, Form& form)
+                 LineReader& reader, Form& form, FastWalk fast_walk)
     : options_(options),
       path_(path),
       state_(state),
       channel_(channel),
       reader_(reader),
       form_(form),
-      fast_walk_(FastWalkOf(options.form)) {}
+      fast_walk_(fast_walk) {}
 
 int Checker::Run(std::span<char* const> files) {
   // The hooks are held from here to EndRun, whatever the number of databases.
@@ -96,12 +96,8 @@ void Checker::HandleLine(std::string_view line) {
 
 int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char* const> files,
                    RunSetup setup) {
-  RunState state;
-  ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
-  LineReader reader(platform, state, setup.sizes.read_block, setup.path, setup.words);
   return WithFormType(options.form, [&]<typename FormType>() {
-    FormType form({channel, platform, state, options, setup.words});
-    return Checker(options, setup.path, state, channel, reader, form).Run(files);
+    return CheckDatabasesAs<FormType>(platform, options, files, setup);
   });
 }
 

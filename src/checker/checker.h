@@ -1,9 +1,9 @@
-// The database checker: the run over every database the command line names, from the first
-// banner to the exit status. Owns, for the whole run, the current line, the database's size, the
-// counters, the last IDs of each level and the choice of path; reads each database through the
-// line reader and hands each finding to the form, which writes it through the console channel.
+// The database checker: the run over every database its caller names, from the first banner to
+// the exit status. Owns, for the whole run, the current line, the database's size, the counters,
+// the last IDs of each level and the choice of path; reads each database through the line reader
+// and hands each finding to the form, which writes it through the console channel or keeps it.
 // The reader, the channel, the form and the run's state are made once for the run and are the
-// caller's.
+// caller's. The command line, the language server and the tests all run it the same way.
 #ifndef ZAVTOK_CHECKER_CHECKER_H_
 #define ZAVTOK_CHECKER_CHECKER_H_
 
@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "checker/database_names.h"
 #include "checker/entry_kind.h"
+#include "checker/fast_check.h"
 #include "checker/forms/form.h"
 #include "checker/hex_field.h"
 #include "platform/platform.h"
@@ -47,17 +49,17 @@ struct RunSetup {
   WordSource words = NewZeroedWords;
 };
 
-class Checker;
-
-// The fast walk of one database for one form's type (fast_check.cpp).
-using FastWalk = void (*)(Checker& checker, Form& form);
-FastWalk FastWalkOf(FormId form);
-
 class Checker {
  public:
-  // A run over the caller's objects, writing through `form`, whose type is that of options.form.
+  // A run over the caller's objects, writing through `form`, of any FastForm type: the fast walk
+  // is built for that type.
+  template <FastForm FormType>
   Checker(const RunOptions& options, CodePath path, RunState& state, ConsoleChannel& channel,
-          LineReader& reader, Form& form);
+          LineReader& reader, FormType& form)
+      : Checker(options, path, state, channel, reader, form, [](Checker& checker, Form& any) {
+          CheckLinesFast(checker.reader_, checker.state_, checker.counters_,
+                         static_cast<FormType&>(any));
+        }) {}
 
   // The whole run: each of `files` in turn (as named, "-" for standard input), or QUARVEL.TXT in
   // the current directory with the letter-case lookup when there is none. Stops after an
@@ -66,14 +68,13 @@ class Checker {
   // 0 otherwise.
   int Run(std::span<char* const> files);
 
-  // The fast path (fast_check.cpp): every line of the database, each with one table entry by its
-  // first byte and one look at its head, the last keys of the levels in registers and on the
-  // stack; a line that is not plainly right goes the slow way, which writes its findings through
-  // `form`'s fast writer.
-  template <typename FormType>
-  void CheckLinesFast(FormType& form);
-
  private:
+  // The fast path over the database the reader has open, for the form's own type (fast_check.h).
+  using FastWalk = void (*)(Checker& checker, Form& form);
+
+  Checker(const RunOptions& options, CodePath path, RunState& state, ConsoleChannel& channel,
+          LineReader& reader, Form& form, FastWalk fast_walk);
+
   // One database, from its banner to its notes: `file` as named, or QUARVEL.TXT when null.
   void CheckDatabase(const char* file);
   // The plain path: each rule in the clearest code, one line after another.
@@ -100,8 +101,21 @@ class Checker {
   bool findings_ = false;
 };
 
-// Checks each of `files`, as Checker::Run does, with the reader, the channel and the form made for
-// the run. Answers the exit status.
+// Checks each of `files`, as Checker::Run does, with the reader, the channel and a form of type
+// FormType made for the run from its context and `extra`, which the caller may use to learn what
+// the form kept (options.form is not read). Answers the exit status.
+template <FastForm FormType, typename... Extra>
+int CheckDatabasesAs(Platform& platform, const RunOptions& options, std::span<char* const> files,
+                     RunSetup setup, Extra&&... extra) {
+  RunState state;
+  ConsoleChannel channel(platform, state, setup.sizes.output_buffer);
+  LineReader reader(platform, state, setup.sizes.read_block, setup.path, setup.words);
+  FormType form({channel, platform, state, options, setup.words}, std::forward<Extra>(extra)...);
+  return Checker(options, setup.path, state, channel, reader, form).Run(files);
+}
+
+// Checks each of `files` in the form of the table that options.form names. Answers the exit
+// status.
 int CheckDatabases(Platform& platform, const RunOptions& options, std::span<char* const> files,
                    RunSetup setup = {});
 

@@ -1,5 +1,5 @@
 // The checks of one entry line, each rule in the clearest code: its layout, and the order of its
-// ID within its level. The plain path; fast_check.cpp takes the same steps many lines at a time.
+// ID within its level. The plain path; fast_check.h takes the same steps many lines at a time.
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
 

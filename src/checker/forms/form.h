@@ -8,6 +8,7 @@
 #ifndef ZAVTOK_CHECKER_FORMS_FORM_H_
 #define ZAVTOK_CHECKER_FORMS_FORM_H_
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -160,12 +161,20 @@ class Form {
   // The database has been opened, or failed to open. Before its first diagnostic.
   virtual void Opened(const DatabaseStart& database) = 0;
 
-  // The plain writer of a diagnostic: the clearest statement of its bytes. The fast writer of the
-  // same bytes is each form's own Store(const Diagnostic&), which is no virtual call: the fast
-  // walk is built for each form's type (form_table.h). Both count the diagnostic.
+  // The plain path's diagnostic: counted here, then handed to the form's plain writer, the
+  // clearest statement of its bytes.
   void Write(const Diagnostic& diagnostic) {
     ++diagnostics_;
     WriteDiagnostic(diagnostic);
+  }
+
+  // The fast path's diagnostic: counted here, as the plain path's is, then handed to the fast
+  // writer of the form's own type, which writes the same bytes and is no virtual call: the fast
+  // walk is built for each form's type (FastForm).
+  template <typename FormType>
+  [[gnu::always_inline]] static void WriteFast(FormType& form, const Diagnostic& diagnostic) {
+    ++form.diagnostics_;
+    form.FastWriter(diagnostic);
   }
 
   // The database ends: the form's closing lines on standard output. The channel then emits them
@@ -187,7 +196,21 @@ class Form {
   RunState& state_;
   const RunOptions options_;
   const WordSource words_;
+
+ private:
+  // Counted by Write and WriteFast alone, so that no form can forget a diagnostic.
   int64_t diagnostics_ = 0;
+};
+
+// A form the fast walk can be built for: a Form with a fast writer of its own type,
+// FastWriter(const Diagnostic&), public and called only through Form::WriteFast, that writes the
+// bytes its plain writer writes. The table of forms and the checker take only such a type, so that
+// a form without a fast writer is refused in one line where it is named.
+template <typename FormType>
+concept FastForm = std::derived_from<FormType, Form> &&
+    requires(FormType& form, const Diagnostic& diagnostic) {
+  { form.FastWriter(diagnostic) } -> std::same_as<void>;
+  { FormType::kKeepsRelatedLines } -> std::convertible_to<bool>;
 };
 
 }  // namespace zavtok

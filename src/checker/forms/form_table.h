@@ -1,10 +1,12 @@
-// The table of the report's forms: one row per form, its name for --format, its line of --help and
-// its type. --format's parsing, the help text, the refusal and the run's choice of form and of
-// fast walk are all made from it. A new form is one file beside this one and one row here.
+// The table of the forms --format offers: one row per form, its name, its line of --help and its
+// type. --format's parsing, the help text, the refusal, the run's choice of form, and every list of
+// forms in the tests, the fuzzer and the benchmark are made from it. A new form is one file beside
+// this one and one row here. The checker runs any FastForm, in the table or not.
 #ifndef ZAVTOK_CHECKER_FORMS_FORM_TABLE_H_
 #define ZAVTOK_CHECKER_FORMS_FORM_TABLE_H_
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
@@ -19,8 +21,10 @@
 
 namespace zavtok {
 
-// One form: its name as --format takes it, its line of --help, and its type.
-template <typename FormType>
+// One form: its name as --format takes it, its line of --help, and its type, which the run makes
+// from the run's context alone.
+template <FastForm FormType>
+requires std::constructible_from<FormType, const FormContext&>
 struct FormRow {
   using Type = FormType;
   std::string_view name;

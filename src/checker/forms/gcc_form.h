@@ -44,8 +44,7 @@ class GccForm final : public Form {
 
   // The fast writer: the place, the column and the report's message with the database's bytes
   // escaped, as fixed-size stores; then the related note, a line of its own.
-  [[gnu::always_inline]] void Store(const Diagnostic& diagnostic) {
-    ++diagnostics_;
+  [[gnu::always_inline]] void FastWriter(const Diagnostic& diagnostic) {
     unsigned char* out = place_.StoreNumbered(channel_.BeginLine(), diagnostic.line);
     out = fixed_stores_detail::Store(out, kErrorColumns.of[diagnostic.column]);
     out = StoreMessage(out, diagnostic, &escapes_);

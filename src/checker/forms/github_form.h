@@ -54,8 +54,7 @@ class GithubForm final : public Form {
 
   // The fast writer: the command's words, the place and the message with the database's bytes
   // escaped, as fixed-size stores; then the related notice, a line of its own.
-  [[gnu::always_inline]] void Store(const Diagnostic& diagnostic) {
-    ++diagnostics_;
+  [[gnu::always_inline]] void FastWriter(const Diagnostic& diagnostic) {
     unsigned char* out = error_place_.StoreNumbered(channel_.BeginLine(), diagnostic.line);
     out = fixed_stores_detail::Store(out, kColumns.of[diagnostic.column]);
     out = StoreMessage(out, diagnostic, &escapes_);

@@ -55,8 +55,7 @@ class JsonForm final : public Form {
 
   // The fast writer: the same object, the database's bytes escaped a run at a time, composed
   // where it stays in the channel's buffer when it fits the room the channel gives.
-  void Store(const Diagnostic& diagnostic) {
-    ++diagnostics_;
+  void FastWriter(const Diagnostic& diagnostic) {
     if (in_line_room_) [[likely]] {
       LineWriter line(reinterpret_cast<char*>(channel_.BeginLine()));
       ComposeObject(line, diagnostic, false);

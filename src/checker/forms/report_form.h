@@ -54,8 +54,7 @@ class ReportForm final : public Form {
 
   // The fast writer: the same bytes as WriteDiagnostic, as one whole line of fixed-size stores.
   // Inlined into the fast walk: a call per report line costs a tenth of its instructions.
-  [[gnu::always_inline]] void Store(const Diagnostic& diagnostic) {
-    ++diagnostics_;
+  [[gnu::always_inline]] void FastWriter(const Diagnostic& diagnostic) {
     unsigned char* out = channel_.BeginLine();
     if (options_.line_numbers) out = place_.Store(out, diagnostic.line);
     out = StoreMessage(out, diagnostic, nullptr);

@@ -190,10 +190,7 @@ class SarifForm final : public Form {
   }
 
   // The fast writer: the same result, the database's bytes escaped a run at a time.
-  void Store(const Diagnostic& diagnostic) {
-    ++diagnostics_;
-    WriteResult(diagnostic, false);
-  }
+  void FastWriter(const Diagnostic& diagnostic) { WriteResult(diagnostic, false); }
 
   void EndDatabase(const DatabaseEnd& database) override {
     if (databases_ == nullptr) return;

@@ -2,8 +2,9 @@
 // entry for its first byte, and the head of the line is looked at once, 16 bytes at a time. A line
 // that is not plainly right (a fault of its layout, an ID not above the last of its level, a line
 // of no known kind) goes the slow way, which finds what the plain check of entry_check.cpp finds
-// and hands it to the form's fast writer. The walk is built once for each form's type, so that no
-// line asks which form is running.
+// and hands it to the form's fast writer. The walk is a template over the form's type, built for
+// each type the checker runs (the table's, or any FastForm of a caller), so that no line asks
+// which form is running. Owns nothing: the reader, the counters and the form are the checker's.
 //
 // Three ways compare here: this path, the plain path (checker.cpp, entry_check.cpp: one rule after
 // another on lines the reader copies byte by byte), and the fuzzer's reference checker, which
@@ -30,6 +31,9 @@
 // - The form's stored texts are zero-padded to their slot and refuse at compile time a text longer
 //   than it; the longest line a store can write fits the channel's line room (each form's
 //   static_assert, over forms/fixed_stores.h's LongestStoredMessage).
+#ifndef ZAVTOK_CHECKER_FAST_CHECK_H_
+#define ZAVTOK_CHECKER_FAST_CHECK_H_
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -40,14 +44,16 @@
 #include <type_traits>
 #include <utility>
 
-#include "checker/checker.h"
 #include "checker/entry_layout.h"
-#include "checker/forms/form_table.h"
+#include "checker/forms/form.h"
+#include "checker/hex_field.h"
 #include "textio/byte_scan.h"
+#include "textio/line_reader.h"
+#include "textio/run_state.h"
 
 namespace zavtok {
 
-namespace {
+namespace fast_check_detail {
 
 // The widest ID field of any kind.
 constexpr size_t WidestIdField() {
@@ -218,7 +224,7 @@ struct UnusualLine {
 // The column of a faulty layout, from the head's bits: the first position where the kind wants a
 // TAB or an upper-case digit and the line has none, or the one just past the line's end when that
 // comes first. The view must have kFieldWindow bytes readable from its start.
-int64_t LayoutColumnOfHead(const LineRule& rule, std::string_view line) {
+inline int64_t LayoutColumnOfHead(const LineRule& rule, std::string_view line) {
   const FieldBits head = ScanField(reinterpret_cast<const unsigned char*>(line.data()));
   const uint32_t departs =
       ((rule.layout & 0xFFFF) & ~head.tab) | ((rule.layout >> 16) & ~head.upper_hex);
@@ -239,7 +245,7 @@ template <typename FormType, typename... Lines>
   const LineRule& rule = *found.rule;
   const auto kind = static_cast<EntryKind>(rule.kind);
   if (kind == EntryKind::Unknown) {
-    form.Store({number, Finding::Unknown, kind, line, nullptr, kLineColumn, 0});
+    Form::WriteFast(form, {number, Finding::Unknown, kind, line, nullptr, kLineColumn, 0});
     return;
   }
   const EntryLayout& layout = Layout(kind);
@@ -249,7 +255,8 @@ template <typename FormType, typename... Lines>
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
   if (!whole || !found.tabs_ok || !found.digits_ok) {
-    form.Store({number, Finding::Layout, kind, line, nullptr, LayoutColumnOfHead(rule, line), 0});
+    Form::WriteFast(
+        form, {number, Finding::Layout, kind, line, nullptr, LayoutColumnOfHead(rule, line), 0});
   }
   if (layout.message_word.empty()) return;
 
@@ -264,8 +271,8 @@ template <typename FormType, typename... Lines>
         KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
     int64_t related = 0;
     if constexpr (FormType::kKeepsRelatedLines) related = (lines[rule.own], ...);
-    form.Store({number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field,
-                levels.data(), kIdColumn, related});
+    Form::WriteFast(form, {number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field,
+                           levels.data(), kIdColumn, related});
   }
   keys[rule.own] = id;
   if constexpr (FormType::kKeepsRelatedLines) ((lines[rule.own] = number), ...);
@@ -293,14 +300,20 @@ struct KeptLines<false> {
   void Keep(uint8_t) {}
 };
 
-}  // namespace
+}  // namespace fast_check_detail
 
-template <typename FormType>
-void Checker::CheckLinesFast(FormType& form) {
+// Every line of the database `reader` has open, each with one table entry by its first byte and
+// one look at its head, the last keys of the levels in registers and on the stack; each line is
+// counted in `counters`, and a line that is not plainly right goes the slow way, which hands its
+// findings to `form`'s fast writer. Ends at the database's end or once `state` is halted.
+template <FastForm FormType>
+void CheckLinesFast(LineReader& reader, const RunState& state, RunCounters& counters,
+                    FormType& form) {
+  using namespace fast_check_detail;
   // The last key of each level by slot; -1 where none has come.
   IdKey keys[kSlotCount];
   std::fill(std::begin(keys), std::end(keys), -1);
-  KeptLines<FormType::kKeepsRelatedLines> kept{reader_.line_number()};
+  KeptLines<FormType::kKeepsRelatedLines> kept{reader.line_number()};
   UnusualLine unusual{};
   // Checks one line and answers whether it is plainly right; inlined into both calls, as a call
   // per line costs as much as the check. A line that is not leaves what was found in `unusual`
@@ -309,7 +322,7 @@ void Checker::CheckLinesFast(FormType& form) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     // An empty line is looked up as CR: in the walk of a block the byte after a line is its CR.
     const LineRule& rule = kRules.of[cr_after || !line.empty() ? bytes[0] : '\r'];
-    ++counters_.of[rule.kind];
+    ++counters.of[rule.kind];
     kept.Next();
     // The line's head, its ID field's key and the own level's last key, whatever the kind: a
     // view of NextLine may be read past its end.
@@ -334,26 +347,22 @@ void Checker::CheckLinesFast(FormType& form) {
   // halted, which only a report line can do within a block.
   const auto check_unusual = [&](std::string_view line) {
     if constexpr (FormType::kKeepsRelatedLines) {
-      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys, kept.of);
+      CheckLineTheSlowWay(form, reader.line_number(), unusual, line, keys, kept.of);
     } else {
-      CheckLineTheSlowWay(form, reader_.line_number(), unusual, line, keys);
+      CheckLineTheSlowWay(form, reader.line_number(), unusual, line, keys);
     }
-    return !state_.Halted();
+    return !state.Halted();
   };
   // The lines of a block in one walk, then the one at its end, which may need the next block.
-  while (!reader_.AtEnd()) {
-    reader_.EachLineInBlock([&](std::string_view line) { return check(line, std::true_type{}); },
-                            check_unusual);
-    if (reader_.AtEnd()) break;
-    const std::string_view line = reader_.NextLine();
+  while (!reader.AtEnd()) {
+    reader.EachLineInBlock([&](std::string_view line) { return check(line, std::true_type{}); },
+                           check_unusual);
+    if (reader.AtEnd()) break;
+    const std::string_view line = reader.NextLine();
     if (!check(line, std::false_type{})) check_unusual(line);
   }
 }
 
-FastWalk FastWalkOf(FormId form) {
-  return WithFormType(form, []<typename FormType>() -> FastWalk {
-    return [](Checker& checker, Form& any) { checker.CheckLinesFast(static_cast<FormType&>(any)); };
-  });
-}
-
 }  // namespace zavtok
+
+#endif  // ZAVTOK_CHECKER_FAST_CHECK_H_
