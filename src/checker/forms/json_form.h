@@ -11,6 +11,7 @@
 #include "checker/entry_layout.h"
 #include "checker/forms/form.h"
 #include "checker/forms/message.h"
+#include "checker/forms/rule_names.h"
 #include "checker/forms/tool_text.h"
 #include "textio/message_line.h"
 
@@ -72,7 +73,7 @@ class JsonForm final : public Form {
       line.Add(",").Add("\"line\":").Number(note.line);
       line.Add(",").Add("\"column\":").Number(note.column);
       line.Add(",").Add("\"note\":").Put('"');
-      JsonWords words{line, JsonNameText()};
+      NamedWords words{line, JsonNameText()};
       ComposeNoteText(note, words);
       line.Put('"');
       line.Add(",").Add("\"count\":");
@@ -131,15 +132,6 @@ class JsonForm final : public Form {
   // The name inside a JSON string, without its quotes.
   std::string_view JsonNameText() const { return JsonNameView().substr(1, json_name_length_ - 2); }
 
-  // The form's own words, numbers and the name as a JSON string's content, into a line.
-  struct JsonWords {
-    Line& line;
-    std::string_view name;
-    void Add(std::string_view text) { line.Add(text); }
-    void AddNumber(int64_t n) { line.Number(n); }
-    void AddName() { line.Add(name); }
-  };
-
   void WriteDiagnostic(const Diagnostic& diagnostic) override { WriteObject(diagnostic, true); }
 
   // The names of the kinds as the json form gives them.
@@ -148,20 +140,6 @@ class JsonForm final : public Form {
     if (kind == EntryKind::XCode) return "xcode";
     const Level level = Layout(kind).own_level;
     return level == kNoLevel ? "unknown" : kLevelNames[level];
-  }
-
-  static std::string_view FindingName(Finding what) {
-    switch (what) {
-      case Finding::Layout:
-        return "layout";
-      case Finding::OutOfOrder:
-        return "order";
-      case Finding::Duplicate:
-        return "duplicate";
-      case Finding::Unknown:
-        break;
-    }
-    return "unknown";
   }
 
   // The object of a diagnostic, written: the database's bytes escaped one after another
@@ -173,14 +151,22 @@ class JsonForm final : public Form {
     channel_.EndToolLine();
   }
 
-  // The object of a diagnostic, its LF included, composed into `line`.
+  // The object of a diagnostic, its LF included, composed into `line`: the database's bytes
+  // escaped one after another (`bytewise`) or a run at a time.
   void ComposeObject(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
-    const EntryLayout& layout = Layout(diagnostic.kind);
-    const bool order =
-        diagnostic.what == Finding::OutOfOrder || diagnostic.what == Finding::Duplicate;
-    const auto string = [&](LineWriter& line, std::string_view text) {
-      line.Put('"').Escaped(text, escapes_, bytewise).Put('"');
-    };
+    AddPlace(line, diagnostic);
+    line.Add(",\"field\":");
+    AddField(line, diagnostic, bytewise);
+    line.Add(",\"levels\":");
+    AddLevels(line, diagnostic);
+    line.Add(",\"related\":");
+    AddRelated(line, diagnostic);
+    AddTextAndMessage(line, diagnostic, bytewise);
+    line.Add("}\n");
+  }
+
+  // The object's first members: the name, the line and column, what was found and the kind.
+  void AddPlace(LineWriter& line, const Diagnostic& diagnostic) {
     line.Add("{\"file\":");
     // A short name, as nearly every one is, as one store of a whole slot of the name's room.
     if (json_name_length_ <= kJsonShortName) {
@@ -192,44 +178,69 @@ class JsonForm final : public Form {
     line.Add(",\"line\":").Add(line_numbers_.Of(diagnostic.line));
     line.Add(",\"column\":").Number(diagnostic.column);
     line.Add(",\"what\":\"").Add(FindingName(diagnostic.what));
-    line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Add("\",\"field\":");
+    line.Add("\",\"kind\":\"").Add(KindName(diagnostic.kind)).Put('"');
+  }
+
+  // `text` as a JSON string, the database's bytes escaped.
+  void AddString(LineWriter& line, std::string_view text, bool bytewise) {
+    line.Put('"').Escaped(text, escapes_, bytewise).Put('"');
+  }
+
+  // The ID field as the line holds it; null for a line of no known kind.
+  void AddField(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
     if (diagnostic.kind == EntryKind::Unknown) {
       line.Add("null");
-    } else if (order) {
-      string(line, diagnostic.text);
+    } else if (HasRelatedLine(diagnostic)) {
+      AddString(line, diagnostic.text, bytewise);
     } else {
       const std::string_view text = diagnostic.text;
-      string(line, text.substr(std::min(kIdStart, text.size()), layout.id_width));
+      AddString(line,
+                text.substr(std::min(kIdStart, text.size()), Layout(diagnostic.kind).id_width),
+                bytewise);
     }
-    line.Add(",\"levels\":");
-    if (order) {
-      line.Put('{');
-      for (size_t level = 0; level < static_cast<size_t>(layout.own_level); ++level) {
-        if (level > 0) line.Put(',');
-        line.Put('"').Add(kLevelNames[level]).Add("\":");
-        const IdKey key = diagnostic.levels[level];
-        if (key < 0) {
-          line.Add("null");
-        } else {
-          line.Put('"').Add(ContextIdText(key).View()).Put('"');
-        }
+  }
+
+  // An order or duplicate diagnostic's IDs of the levels above its own, by name, null for a
+  // level with none; null for the others.
+  void AddLevels(LineWriter& line, const Diagnostic& diagnostic) {
+    if (!HasRelatedLine(diagnostic)) {
+      line.Add("null");
+      return;
+    }
+    line.Put('{');
+    for (size_t level = 0; level < static_cast<size_t>(Layout(diagnostic.kind).own_level);
+         ++level) {
+      if (level > 0) line.Put(',');
+      line.Put('"').Add(kLevelNames[level]).Add("\":");
+      const IdKey key = diagnostic.levels[level];
+      if (key < 0) {
+        line.Add("null");
+      } else {
+        line.Put('"').Add(ContextIdText(key).View()).Put('"');
       }
-      line.Put('}');
-    } else {
-      line.Add("null");
     }
-    line.Add(",\"related\":");
-    if (order) {
-      HexWordText id;
-      line.Add("{\"line\":").Number(diagnostic.related_line);
-      line.Add(",\"field\":\"").Add(OwnIdText(diagnostic, id)).Add("\"}");
-    } else {
+    line.Put('}');
+  }
+
+  // The line an order or duplicate diagnostic is measured against, and the ID it holds; null for
+  // the others.
+  void AddRelated(LineWriter& line, const Diagnostic& diagnostic) {
+    if (!HasRelatedLine(diagnostic)) {
       line.Add("null");
+      return;
     }
+    HexWordText id;
+    line.Add("{\"line\":").Number(diagnostic.related_line);
+    line.Add(",\"field\":\"").Add(OwnIdText(diagnostic, id)).Add("\"}");
+  }
+
+  // The echo of a layout or unknown line's diagnostic (null for the others), then the message,
+  // which repeats it.
+  void AddTextAndMessage(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
     line.Add(",\"text\":");
+    const bool order = HasRelatedLine(diagnostic);
     const std::string_view echo =
         order ? std::string_view() : diagnostic.text.substr(0, kEchoLength);
-    // The echo as the text holds it, escaped: the message repeats it.
     std::string_view escaped_echo;
     if (order) {
       line.Add("null");
@@ -259,7 +270,7 @@ class JsonForm final : public Form {
       }
     } message{line, escapes_, bytewise, echo, escaped_echo};
     ComposeMessage(diagnostic, message);
-    line.Add("\"}\n");
+    line.Put('"');
   }
 
   std::string_view name_;

@@ -18,80 +18,70 @@
 
 #include "checker/forms/form.h"
 #include "checker/forms/message.h"
+#include "checker/forms/rule_names.h"
 #include "checker/forms/tool_text.h"
 #include "checker/version.h"
 #include "textio/message_line.h"
 
 namespace zavtok {
 
-// One rule of the log: a kind of diagnostic or of note, by its id and what it finds.
+// One rule of the log: a kind of diagnostic or of note, by its id (rule_names.h) and what it
+// finds.
 struct SarifRule {
   std::string_view id;
   std::string_view description;
 };
 
-inline constexpr size_t kFindingCount = static_cast<size_t>(Finding::Unknown) + 1;
-
-// Called where a kind has no rule: not a constant, so a table of rules without its row does not
-// compile.
-inline SarifRule NoRuleForThisKind() {
-  return {};
-}
-
-constexpr SarifRule FindingRule(Finding what) {
+// What each rule finds, by rule: a new kind of diagnostic or note needs its row here.
+constexpr std::string_view RuleDescription(Finding what) {
   switch (what) {
     case Finding::Layout:
-      return {"layout",
-              "An entry line departs from the layout of its kind: a TAB missing, the line too "
-              "short, or an ID that is not upper-case hexadecimal"};
+      return "An entry line departs from the layout of its kind: a TAB missing, the line too "
+             "short, or an ID that is not upper-case hexadecimal";
     case Finding::OutOfOrder:
-      return {"order", "An ID is below the last ID of its level"};
+      return "An ID is below the last ID of its level";
     case Finding::Duplicate:
-      return {"duplicate", "An ID repeats the last ID of its level"};
+      return "An ID repeats the last ID of its level";
     case Finding::Unknown:
-      return {"unknown", "A line of no known kind"};
+      return "A line of no known kind";
   }
-  return NoRuleForThisKind();
+  return NoNameForThisRule();
 }
 
-// The rules of the notes: a new kind of note needs its row here, and nothing else in this form.
-constexpr SarifRule NoteRule(NoteKind kind) {
+constexpr std::string_view RuleDescription(NoteKind kind) {
   switch (kind) {
     case NoteKind::ByteOrderMark:
-      return {"byte-order-mark",
-              "The file begins with a UTF-8 byte order mark, which makes its first line one of no "
-              "known kind"};
+      return "The file begins with a UTF-8 byte order mark, which makes its first line one of no "
+             "known kind";
     case NoteKind::StrayLineFeeds:
-      return {"stray-line-feed",
-              "Line feeds without a carriage return: the lines they end ran together"};
+      return "Line feeds without a carriage return: the lines they end ran together";
     case NoteKind::LoneCarriageReturns:
-      return {"lone-carriage-return",
-              "Lines that end with a CR alone, not CR LF: a file converted to DOS line ends twice "
-              "has CR CR LF, which reads as a blank line after every line"};
+      return "Lines that end with a CR alone, not CR LF: a file converted to DOS line ends twice "
+             "has CR CR LF, which reads as a blank line after every line";
     case NoteKind::Utf8Text:
-      return {"utf-8-text",
-              "Lines that hold UTF-8 text, where this format is code page 437: each such "
-              "character shows as two to four other glyphs"};
+      return "Lines that hold UTF-8 text, where this format is code page 437: each such "
+             "character shows as two to four other glyphs";
     case NoteKind::LongLines:
-      return {"long-line", "Lines longer than 255 bytes: only their first 255 bytes were checked"};
+      return "Lines longer than 255 bytes: only their first 255 bytes were checked";
     case NoteKind::CtrlZ:
-      return {"ctrl-z",
-              "A Ctrl-Z ends the text before the end of the file: the bytes after it were not "
-              "checked"};
+      return "A Ctrl-Z ends the text before the end of the file: the bytes after it were not "
+             "checked";
     case NoteKind::NoEntries:
-      return {"no-entries", "The database holds no entry line"};
+      return "The database holds no entry line";
   }
-  return NoRuleForThisKind();
+  return NoNameForThisRule();
 }
 
-// Every rule, in the order of the driver's list: the diagnostics' by Finding, then the notes' by
-// NoteKind. A result names its rule by its index here.
-inline constexpr size_t kSarifRuleCount = kFindingCount + kNoteKindCount;
+// Every rule, in the order of the driver's list, RuleIndex's. A result names its rule by its index
+// here.
+inline constexpr size_t kSarifRuleCount = kRuleCount;
 inline constexpr std::array<SarifRule, kSarifRuleCount> kSarifRules = [] {
   std::array<SarifRule, kSarifRuleCount> rules{};
-  for (size_t what = 0; what < kFindingCount; ++what) rules[what] = FindingRule(Finding(what));
+  for (size_t what = 0; what < kFindingCount; ++what) {
+    rules[RuleIndex(Finding(what))] = {FindingName(Finding(what)), RuleDescription(Finding(what))};
+  }
   for (size_t kind = 0; kind < kNoteKindCount; ++kind) {
-    rules[kFindingCount + kind] = NoteRule(NoteKind(kind));
+    rules[RuleIndex(NoteKind(kind))] = {NoteName(NoteKind(kind)), RuleDescription(NoteKind(kind))};
   }
   return rules;
 }();
@@ -195,10 +185,10 @@ class SarifForm final : public Form {
   void EndDatabase(const DatabaseEnd& database) override {
     if (databases_ == nullptr) return;
     for (const Note& note : database.notes) {
-      const size_t rule = kFindingCount + static_cast<size_t>(note.kind);
+      const size_t rule = RuleIndex(note.kind);
       Line line;
       OpenResult(line, rule, "warning");
-      JsonWords words{line, JsonNameText()};
+      NamedWords words{line, JsonNameText()};
       ComposeNoteText(note, words);
       line.Add("\"},\"locations\":[");
       AddLocation(line, note.line, note.column);
@@ -286,15 +276,6 @@ class SarifForm final : public Form {
     }
   }
 
-  // The form's own words, numbers and the name as a JSON string's content, into a line.
-  struct JsonWords {
-    Line& line;
-    std::string_view name;
-    void Add(std::string_view text) { line.Add(text); }
-    void AddNumber(int64_t n) { line.Number(n); }
-    void AddName() { line.Add(name); }
-  };
-
   std::string_view JsonNameText() const { return {json_name_ + 1, json_name_length_ - 2}; }
 
   // `name` as the URI of its artifact, in a room of the form's own; valid until the next call.
@@ -323,14 +304,8 @@ class SarifForm final : public Form {
     // A result the channel would drop is not one of the log: the next must not open with a comma.
     if (channel_.Dropping()) return;
     Line line;
-    OpenResult(line, static_cast<size_t>(diagnostic.what), "error");
-    struct Escaping {
-      Line& line;
-      const EscapeTable& escapes;
-      bool bytewise;
-      void Add(std::string_view text) { line.Add(text); }
-      void AddData(std::string_view text) { line.Escaped(text, escapes, bytewise); }
-    } message{line, escapes_, bytewise};
+    OpenResult(line, RuleIndex(diagnostic.what), "error");
+    EscapingWords message{line, escapes_, bytewise};
     ComposeMessage(diagnostic, message);
     line.Add("\"},\"locations\":[");
     AddLocation(line, diagnostic.line, diagnostic.column);
@@ -339,7 +314,7 @@ class SarifForm final : public Form {
       line.Add(",\"relatedLocations\":[");
       AddLocation(line, diagnostic.related_line, kIdColumn);
       line.Add(",\"message\":{\"text\":\"");
-      JsonWords words{line, JsonNameText()};
+      NamedWords words{line, JsonNameText()};
       ComposeRelated(diagnostic, words);
       line.Add("\"}}]");
     }

@@ -198,6 +198,27 @@ class LineWriter {
   char* end_;
 };
 
+// A sink of ComposeNoteText and ComposeRelated: their words and numbers into `line` as they are,
+// and `name`, the database's name as the form writes it there.
+struct NamedWords {
+  LineWriter& line;
+  std::string_view name;
+  void Add(std::string_view text) { line.Add(text); }
+  void AddNumber(int64_t n) { line.Number(n); }
+  void AddName() { line.Add(name); }
+};
+
+// A sink of ComposeMessage: the report's words into `line` as they are, and the database's bytes
+// escaped through `escapes`, one after another (`bytewise`, the plain path's way) or a run at a
+// time.
+struct EscapingWords {
+  LineWriter& line;
+  const EscapeTable& escapes;
+  bool bytewise;
+  void Add(std::string_view text) { line.Add(text); }
+  void AddData(std::string_view text) { line.Escaped(text, escapes, bytewise); }
+};
+
 // One line of a form made for tools, composed whole in a room of its own of kToolLineRoom bytes
 // before it is written.
 class ToolLine : public LineWriter {
