@@ -2,7 +2,7 @@
 # The benchmark, in one command: zavtok against `wc -l` and the machine's floors on generated
 # databases, clean ones of 1 MB, 100 MB and 1 GB, a clean 100 MB one of the shape real databases
 # have, and a 100 MB one whose every entry line draws two diagnostics, its report written to a
-# file; the last two again in each form made for tools (gcc, json, github, sarif), each against the
+# file; the last two again in each other form of the table (bench/list_forms.cpp), each against the
 # floors of its own output.
 # Prints each comparison, then each target with its verdict.
 #
@@ -47,7 +47,7 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAVTOK_BUILD_TESTS=OFF \
   -DZAVTOK_BENCH=ON >/dev/null
 cmake --build "$build" | grep -E 'warning|error' || true
-test -x "$build/bench/zavtok_compare"
+test -x "$build/bench/zavtok_compare" && test -x "$build/bench/zavtok_forms"
 
 data=$(mktemp -d "$base/zavtok-bench.XXXXXX")
 trap 'rm -rf "$data"' EXIT
@@ -127,15 +127,16 @@ measure clean-100MB 100000000 0 -
 measure clean-1GB 1000000000 0 -
 measure real-100MB 100000000 real-shape -
 measure faults-100MB 100000000 all-faults with-write-floor
-# The forms made for tools, on the same kinds of database.
-for form in gcc json github sarif; do
+# The other forms of the table, on the same kinds of database.
+forms=$("$build/bench/zavtok_forms" | tr '\n' ' ')
+for form in $forms; do
   measure "real-100MB-$form" 100000000 real-shape - --format=$form
   measure "faults-100MB-$form" 100000000 all-faults with-write-floor --format=$form
 done
 count_instructions | tee "$data/instructions.txt"
 
 echo
-awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$data/instructions.txt")" '
+awk -v forms="$forms" -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$data/instructions.txt")" '
   { bytes[$2] = $3; zavtok[$2] = $4; wc[$2] = $5; floor_read[$2] = $6; floor_rw[$2] = $7
     rss[$2] = $8; order[++n] = $2 }
   function verdict(ok) { return ok ? "met" : "MISSED" }
@@ -156,12 +157,12 @@ awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$da
     against_wc("clean-1GB", "clean 1 GB", 2.0)
     against_wc("real-100MB", "clean 100 MB of the real shape", 1.4)
     against_floor("faults-100MB", "all faults 100 MB, report to a file", 1.2)
-    split("gcc json github sarif", forms, " ")
-    for (f = 1; f <= 4; ++f) {
-      against_floor("faults-100MB-" forms[f], "all faults 100 MB, " forms[f] " form to a file", 1.5)
+    form_count = split(forms, form_names, " ")
+    for (f = 1; f <= form_count; ++f) {
+      against_floor("faults-100MB-" form_names[f], "all faults 100 MB, " form_names[f] " form to a file", 1.5)
     }
-    for (f = 1; f <= 4; ++f) {
-      form = forms[f]
+    for (f = 1; f <= form_count; ++f) {
+      form = form_names[f]
       # Each form against wc -l of its own round, so that a drift of the machine between rounds
       # falls out.
       own = zavtok["real-100MB-" form] / wc["real-100MB-" form]

@@ -48,6 +48,27 @@ std::string KilobyteText(int64_t size);
 // Lines, GitHub Actions workflow commands, or one SARIF 2.1.0 log.
 enum class Form { Report, Gcc, Json, Github, Sarif };
 
+// The form --format names `name`, as the manual names them; false for a name the reference does
+// not know, which it then cannot check.
+inline bool FormNamed(std::string_view name, Form* form) {
+  struct Named {
+    std::string_view name;
+    Form form;
+  };
+  static constexpr Named kForms[] = {{"report", Form::Report},
+                                     {"gcc", Form::Gcc},
+                                     {"json", Form::Json},
+                                     {"github", Form::Github},
+                                     {"sarif", Form::Sarif}};
+  for (const Named& named : kForms) {
+    if (named.name == name) {
+      *form = named.form;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the program writes the notes on lines that hold UTF-8 text and on lines that end with a
 // CR alone. Options::new_notes takes it as its default, so that the fuzzer holds the program to
 // them once it writes them and to the notes it writes until then; the reference's own tests set

@@ -14,8 +14,7 @@ namespace zavtok {
 
 namespace {
 
-constexpr FormId kReportForm = FormNamed("report");
-constexpr FormId kGccForm = FormNamed("gcc");
+constexpr FormId kReportForm = 0;
 constexpr FormId kJsonForm = FormNamed("json");
 constexpr FormId kGithubForm = FormNamed("github");
 constexpr FormId kSarifForm = FormNamed("sarif");
@@ -333,19 +332,18 @@ std::string CheckSarifRules(const json::Value& log) {
   return "";
 }
 
-// Every form and --strict's status, each the reference's on both paths: the report with -n and
-// --strict, and each tool form alone and again with -n, which changes nothing there, and
-// --strict. The tool forms name the database as the input picks. The json form's lines are first
-// proved to parse and the github form's commands to keep GitHub's rules, whatever the reference
-// says; the sarif log is compared after parsing, the others byte for byte.
+// Every form of the table and --strict's status, each the reference's (for a form the reference
+// knows) on both paths: the report with -n and --strict, and each other form alone and again with
+// -n, which changes nothing there, and --strict. Those name the database as the input picks. The
+// json form's lines are first proved to parse and the github form's commands to keep GitHub's
+// rules, whatever the reference says; the sarif log is compared after parsing, the others byte for
+// byte.
 std::string CheckEveryForm(const FuzzCase& input) {
-  const RunOptions runs[] = {
-      {.line_numbers = true, .form = kReportForm, .strict = true}, {.form = kGccForm},
-      {.line_numbers = true, .form = kGccForm, .strict = true},    {.form = kJsonForm},
-      {.line_numbers = true, .form = kJsonForm, .strict = true},   {.form = kGithubForm},
-      {.line_numbers = true, .form = kGithubForm, .strict = true}, {.form = kSarifForm},
-      {.line_numbers = true, .form = kSarifForm, .strict = true},
-  };
+  std::vector<RunOptions> runs = {{.line_numbers = true, .form = kReportForm, .strict = true}};
+  for (FormId form = kReportForm + 1; form < kFormCount; ++form) {
+    runs.push_back({.form = form});
+    runs.push_back({.line_numbers = true, .form = form, .strict = true});
+  }
   for (const RunOptions& options : runs) {
     const Naming naming = options.form == kReportForm ? NamingOf(0) : NamingOf(input.fault_point);
     const RunOutcome run = RunCheck(input, input.sizes, {}, options, CodePath::Fast, naming);
@@ -356,11 +354,15 @@ std::string CheckEveryForm(const FuzzCase& input) {
     if (options.form == kGithubForm) {
       if (std::string broken = CheckGithubLines(run.output); !broken.empty()) return with + broken;
     }
-    const reference::Form form = options.form == kGccForm      ? reference::Form::Gcc
-                                 : options.form == kJsonForm   ? reference::Form::Json
-                                 : options.form == kGithubForm ? reference::Form::Github
-                                 : options.form == kSarifForm  ? reference::Form::Sarif
-                                                               : reference::Form::Report;
+    reference::Form form;
+    if (!reference::FormNamed(kFormNames[options.form].name, &form)) {
+      // A form the reference does not know is held to the plain path alone.
+      if (std::string broken = CheckPlainPathAgrees(input, {}, options, run, naming);
+          !broken.empty()) {
+        return broken;
+      }
+      continue;
+    }
     const reference::Result expected = reference::Check(
         input.database, naming.Shown(),
         {.line_numbers = options.line_numbers, .form = form, .strict = options.strict});

@@ -2,31 +2,9 @@
 // ID within its level. The plain path; fast_check.h takes the same steps many lines at a time.
 #include "checker/checker.h"
 #include "checker/entry_layout.h"
+#include "checker/layout_check.h"
 
 namespace zavtok {
-
-namespace {
-
-// The column of a faulty layout: the first byte, in the order the layout is read, that departs
-// from it (the second byte when it is no TAB, an ID digit that is no upper-case hexadecimal digit,
-// the TAB after the ID, the text after it), or the one just past the line's end when the line
-// ends before the layout does. 0 for a line whose layout holds.
-int64_t LayoutColumn(const EntryLayout& layout, std::string_view line) {
-  for (size_t at = 1; at < layout.min_length(); ++at) {
-    if (at >= line.size()) return static_cast<int64_t>(at) + 1;
-    bool departs = false;
-    if (at == 1 || at == layout.second_tab()) {
-      departs = line[at] != '\t';
-    } else if (at < layout.second_tab()) {
-      departs = NotUpperHex(line.substr(at, 1));
-    }
-    // After the second TAB, any byte is the text the layout asks for.
-    if (departs) return static_cast<int64_t>(at) + 1;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   const EntryLayout& layout = Layout(kind);
@@ -35,11 +13,10 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
       line.size() > kIdStart ? line.substr(kIdStart, layout.id_width) : std::string_view();
 
   // The per-line flag of the layout check.
-  const bool fieldError = line.size() < layout.min_length() || line[1] != '\t' ||
-                          line[layout.second_tab()] != '\t' || NotUpperHex(field);
+  const bool fieldError = !KeepsLayout(kind, line);
   if (fieldError) {
     form_.Write({reader_.line_number(), Finding::Layout, kind, line, nullptr,
-                 LayoutColumn(layout, line), 0});
+                 FirstDeparture(kind, line).column, 0});
   }
   if (layout.message_word.empty()) return;
 

@@ -63,10 +63,12 @@ consteval BuiltText MakeHelpText() {
       "  -n, --line-numbers  begin each diagnostic line and each note with the file's\n"
       "                      name and the number of the line: QUARVEL.TXT:812: ...\n"
       "      --format=FORM   the form of the output, one of:\n");
+  // The names in a column of their own, two blanks wider than the widest.
+  size_t widest = 0;
+  for (const FormName& form : kFormNames) widest = std::max(widest, form.name.size());
   for (const FormName& form : kFormNames) {
-    // The names in a column of their own, as wide as the widest.
     text.Add("                        ").Add(form.name);
-    for (size_t pad = form.name.size(); pad < 8; ++pad) text.Add(" ");
+    for (size_t pad = form.name.size(); pad < widest + 2; ++pad) text.Add(" ");
     text.Add(form.help).Add("\n");
   }
   text.Add(

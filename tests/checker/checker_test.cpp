@@ -103,15 +103,16 @@ TEST_F(ReportTest, ToolFormsEscapeAlikeOnBothPaths) {
     database += "D\t00" + std::string(1, static_cast<char>(value)) + "1\tx" +
                 std::string(20, static_cast<char>(value)) + "y\r\n";
   }
-  for (const std::string_view form : {"gcc", "json", "github", "sarif"}) {
+  // Every form but the report, the first row: those made for tools.
+  for (FormId form = 1; form < kFormCount; ++form) {
     for (const size_t buffer : {size_t{1}, size_t{100}, kOutputBufferSize}) {
       std::string outputs[2];
       OnBothPaths([&] {
         Database(database);
-        EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = FormNamed(form)}), kStatusDone);
+        EXPECT_EQ(Run({kReadBlockSize, buffer}, {.form = form}), kStatusDone);
         outputs[path_ == CodePath::Plain] = platform_.output;
       });
-      EXPECT_EQ(outputs[0], outputs[1]) << form;
+      EXPECT_EQ(outputs[0], outputs[1]) << kFormNames[form].name;
       // The TAB at the echo's third byte, escaped in both forms.
       EXPECT_NE(outputs[0].find("Qx\\txxx"), std::string::npos);
     }

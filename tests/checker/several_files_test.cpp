@@ -58,9 +58,9 @@ TEST_F(ReportTest, SizeLineGivesANameItsColumnsOrOneBlank) {
 // faultless output, no further database is read, and the failure is named once.
 TEST_F(ReportTest, FailedOutputEndsTheRun) {
   const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
-  for (const std::string_view form : {"report", "gcc", "json", "github", "sarif"}) {
-    SCOPED_TRACE(form);
-    const RunOptions options = {.form = FormNamed(form)};
+  for (FormId form = 0; form < kFormCount; ++form) {
+    SCOPED_TRACE(kFormNames[form].name);
+    const RunOptions options = {.form = form};
     const BufferSizes sizes = {kReadBlockSize, 16};
     std::string whole;
     int writes = 0;

@@ -287,11 +287,12 @@ TEST_F(ReportTest, GccFormEscapesTheQuoteAndShowsTheNameAsItIs) {
 TEST_F(ReportTest, LabelNamesStandardInputEverywhere) {
   const std::string label = "staged/QUARVEL.TXT";
   const std::string database = "\xEF\xBB\xBFV\t0001\tv\r\nV\t0001\tv\r\n";
-  for (const std::string_view form : {"report", "gcc", "json", "github", "sarif"}) {
+  for (FormId id = 0; id < kFormCount; ++id) {
+    const std::string_view form = kFormNames[id].name;
     for (const bool line_numbers : {false, true}) {
       OnBothPaths([&] {
         platform_.standard_input = database;
-        RunOptions options = InForm(form);
+        RunOptions options = {.form = id};
         options.line_numbers = line_numbers;
         options.label = label.c_str();
         EXPECT_EQ(RunFiles({"-"}, options), kStatusDone);
@@ -645,6 +646,37 @@ TEST_F(ReportTest, JsonNamesAreUnicode) {
               "{\"file\":\"" + json + "\",\"line\":1,\"column\":1,\"note\":\"" + json +
                   " holds no entry line\",\"count\":0}")
         << name;
+  }
+}
+
+// Each kind of finding, alone in a database and wherever it stands among the FILEs, ends a run
+// with --strict with status 3 in every form, on both paths: the form's base counts what both
+// paths hand it, so no form can let a finding pass --strict.
+TEST_F(ReportTest, EveryFindingFailsStrictInEveryForm) {
+  const std::string clean = DosLines({"V\t0001\tv"});
+  const std::string faulty[] = {
+      DosLines({"V\t000a\tv"}),                // a layout fault
+      DosLines({"V\t0002\tv", "V\t0001\tv"}),  // an order fault
+      DosLines({"V\t0001\tv", "V\t0001\tv"}),  // a duplicate
+      DosLines({"Q"}),                         // a line of no known kind
+      "V\t0001\tv\n",                          // a note alone
+  };
+  for (FormId form = 0; form < kFormCount; ++form) {
+    for (const std::string& database : faulty) {
+      for (const bool first : {true, false}) {
+        OnBothPaths([&] {
+          platform_.files["clean.txt"] = clean;
+          platform_.files["faulty.txt"] = database;
+          const std::vector<std::string> names =
+              first ? std::vector<std::string>{"faulty.txt", "clean.txt"}
+                    : std::vector<std::string>{"clean.txt", "faulty.txt"};
+          EXPECT_EQ(RunFiles(names, {.form = form, .strict = true}), kStatusFindings)
+              << kFormNames[form].name << ", " << database;
+          EXPECT_EQ(RunFiles({"clean.txt"}, {.form = form, .strict = true}), kStatusDone)
+              << kFormNames[form].name;
+        });
+      }
+    }
   }
 }
 

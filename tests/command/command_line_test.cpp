@@ -1,9 +1,10 @@
 #include "command/command_line.h"
 
-#include "checker/forms/form_table.h"
+#include "form_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ void ExpectParsed(const Case& c) {
 
 TEST(CommandLineTest, ArgumentsGiveTheActionTheOptionsTheFilesOrTheRefusal) {
   using enum CommandAction;
-  const std::string forms = " for --format: report, gcc, json, github or sarif";
+  const std::string forms = " for --format: " + FormList();
   const std::string no_dash = " names standard input, but no FILE is -";
   const Case cases[] = {
       {{}, Run},
@@ -176,21 +177,22 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirStatus) {
   }
 }
 
-// --help lists every form of the table, each name in a column of its own with its line.
+// --help lists every form of the table, each name in a column of its own with its line, between
+// --format's line and the next option's.
 TEST(CommandLineTest, HelpListsEveryForm) {
   const std::string help(HelpText());
-  EXPECT_NE(help.find("      --format=FORM   the form of the output, one of:\n"
-                      "                        report  the report itself (the default)\n"
-                      "                        gcc     gcc's lines: FILE:LINE:COLUMN: error: "
-                      "MESSAGE\n"
-                      "                        json    JSON Lines, an object per finding and per "
-                      "file\n"
-                      "                        github  GitHub Actions annotations: ::error "
-                      "file=...\n"
-                      "                        sarif   one SARIF 2.1.0 log for the whole run\n"
-                      "      --label=NAME    name standard input NAME wherever its name shows; "
-                      "needs a\n"
-                      "                      FILE that is -\n"),
+  size_t widest = 0;
+  for (const FormName& form : kFormNames) widest = std::max(widest, form.name.size());
+  std::string forms = "      --format=FORM   the form of the output, one of:\n";
+  for (const FormName& form : kFormNames) {
+    std::string name(form.name);
+    name.resize(widest + 2, ' ');
+    forms += std::string(24, ' ') + name + std::string(form.help) + "\n";
+  }
+  forms += "      --label=NAME    name standard input NAME wherever its name shows; needs a\n";
+  EXPECT_NE(help.find(forms), std::string::npos) << help;
+  // The table's own lines as the help shows them today.
+  EXPECT_NE(help.find("                        report  the report itself (the default)\n"),
             std::string::npos)
       << help;
 }

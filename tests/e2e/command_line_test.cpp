@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/process.h"
+#include "form_list.h"
 #include "report_text.h"
 
 namespace zavtok {
@@ -160,8 +161,7 @@ TEST_F(CommandLineTest, UnknownOptionsAndFormsAreRefusedWithStatusTwo) {
       {{"-x"}, "zavtok: unknown option '-x'\n"},
       {{"--lines"}, "zavtok: unknown option '--lines'\n"},
       {{"--line-numbers=1"}, "zavtok: unexpected value in option '--line-numbers=1'\n"},
-      {{"--format=xml", "db.txt"},
-       "zavtok: unknown form 'xml' for --format: report, gcc, json, github or sarif\n"},
+      {{"--format=xml", "db.txt"}, "zavtok: unknown form 'xml' for --format: " + FormList() + "\n"},
       {{"--\x1B]0;title\a"}, "zavtok: unknown option '--?]0;title?'\n"},
   };
   for (const Case& c : cases) {

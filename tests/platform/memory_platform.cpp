@@ -17,9 +17,7 @@ int MemoryPlatform::OpenForReading(const char* name, int* handle) {
   }
   const auto file = files.find(name);
   if (file == files.end()) return ENOENT;
-  open_file_ = &file->second;
-  position_ = 0;
-  start_ = 0;
+  open_file_.Open(file->second);
   ++open_handles;
   *handle = kHandle;
   return 0;
@@ -35,9 +33,7 @@ int MemoryPlatform::CurrentDirectoryName(char* out, size_t capacity) {
 int MemoryPlatform::OpenStandardInput(int* handle) {
   ++opens;
   if (open_error != 0) return open_error;
-  open_file_ = &standard_input;
-  position_ = std::min(standard_input_offset, standard_input.size());
-  start_ = position_;
+  open_file_.Open(standard_input, standard_input_offset);
   ++open_handles;
   *handle = kHandle;
   return 0;
@@ -45,31 +41,26 @@ int MemoryPlatform::OpenStandardInput(int* handle) {
 
 int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
-  if (handle != kHandle || open_file_ == nullptr) return EBADF;
+  if (handle != kHandle || !open_file_.is_open()) return EBADF;
   const int read = reads++;
   if (read == fail_read) return read_error;
   if (read == empty_read) return 0;
-  const size_t size = std::min({capacity, read_limit, open_file_->size() - position_});
-  std::copy_n(open_file_->data() + position_, size, buffer);
-  position_ += size;
-  *count = size;
+  *count = open_file_.Read(buffer, std::min(capacity, read_limit));
   return 0;
 }
 
 int MemoryPlatform::DescribeSource(int handle, SourceFacts* facts) {
-  if (handle != kHandle || open_file_ == nullptr) return EBADF;
+  if (handle != kHandle || !open_file_.is_open()) return EBADF;
   if (size_error != 0) return size_error;
   *facts = SourceFacts();
   facts->terminal = sources_are_terminals;
-  if (!sources_are_pipes && !sources_are_terminals) {
-    facts->size = static_cast<int64_t>(open_file_->size() - start_);
-  }
+  if (!sources_are_pipes && !sources_are_terminals) facts->size = open_file_.Size();
   return 0;
 }
 
 int MemoryPlatform::Close(int handle) {
-  if (handle != kHandle || open_file_ == nullptr) return EBADF;
-  open_file_ = nullptr;
+  if (handle != kHandle || !open_file_.is_open()) return EBADF;
+  open_file_.Close();
   --open_handles;
   return close_error;
 }

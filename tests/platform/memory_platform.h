@@ -1,5 +1,6 @@
-// An in-memory Platform for tests and the fuzzer: files are strings, standard output and standard
-// error are strings, and switches make any open, size query, read or write fail.
+// An in-memory Platform for tests and the fuzzer: files are strings, read through the MemoryFile
+// that the program's own BufferPlatform reads through, standard output and standard error are
+// strings, and switches make any open, size query, read or write fail.
 #ifndef ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
 #define ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/memory_file.h"
 #include "platform/platform.h"
 
 namespace zavtok {
@@ -89,10 +91,7 @@ class MemoryPlatform final : public Platform {
   bool TerminateRequested() override;
 
  private:
-  const std::string* open_file_ = nullptr;
-  size_t position_ = 0;
-  // Where the open file's text began.
-  size_t start_ = 0;
+  MemoryFile open_file_;
   bool break_taken_ = false;
   bool second_break_taken_ = false;
   char error_text_[32] = "";
