@@ -29,9 +29,10 @@ inline HexWordText ContextIdText(IdKey key) {
 
 // Hands `sink` the pieces of the report's message of `diagnostic`, as its line shows it after any
 // place: sink.Add(std::string_view) for the report's own words, sink.AddData for the database's
-// bytes (the echo and the ID field).
+// bytes (the echo and the ID field). Inlined into each writer, so that a sink's constant choices
+// (escaped a run at a time or one byte after another) fold into it.
 template <typename Sink>
-void ComposeMessage(const Diagnostic& diagnostic, Sink& sink) {
+[[gnu::always_inline]] inline void ComposeMessage(const Diagnostic& diagnostic, Sink& sink) {
   const EntryLayout& layout = Layout(diagnostic.kind);
   switch (diagnostic.what) {
     case Finding::Unknown:
