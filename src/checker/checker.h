@@ -28,7 +28,7 @@ namespace zavtok {
 // The last ID of each level, as the plain check holds it; -1 where none has come since the start
 // or the level's last reset.
 struct LastIds {
-  IdValue level[kLevelCount + 1];
+  IdValue level[kLevelCount];
 
   LastIds() {
     for (IdValue& id : level) id = -1;
@@ -96,7 +96,7 @@ class Checker {
   RunCounters counters_;
   LastIds last_ids_;
   // The plain path's line of the entry that holds each level's last ID.
-  int64_t last_lines_[kLevelCount + 1] = {};
+  int64_t last_lines_[kLevelCount] = {};
   // A database drew a diagnostic or a note: with --strict the run ends with kStatusFindings.
   bool findings_ = false;
 };

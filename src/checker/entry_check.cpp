@@ -27,7 +27,10 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   if (id == own) ReportOrder(kind, field, Finding::Duplicate);
   own = id;
   last_lines_[layout.own_level] = reader_.line_number();
-  for (const Level level : layout.resets) last_ids_.level[level] = -1;
+  // kNoLevel pads the list of resets.
+  for (const Level level : layout.resets) {
+    if (level != kNoLevel) last_ids_.level[level] = -1;
+  }
 }
 
 void Checker::ReportOrder(EntryKind kind, std::string_view field, Finding what) {
