@@ -124,6 +124,18 @@ TEST(CollectingFormTest, KeepsEveryFindingWithItsExtentReasonAndFixOnBothPaths) 
   }
 }
 
+// Each record names the database of the run it is of.
+TEST(CollectingFormTest, EachRecordNamesItsDatabase) {
+  const std::string database = DosLines({"V\t0001\tv", "Q"});
+  BufferPlatform platform("db.txt", database);
+  std::string name = "db.txt";
+  char* files[] = {name.data(), name.data(), name.data()};
+  KeptFindings findings;
+  ASSERT_EQ(CheckDatabasesAs<CollectingForm>(platform, {}, files, {}, findings), kStatusDone);
+  ASSERT_EQ(findings.View().size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(findings.View()[i].database, i);
+}
+
 // Gives no more than the reader's buffers: the first records' memory is refused.
 uint64_t* OnlyLargeBlocks(size_t count) {
   return count < 4096 ? nullptr : NewZeroedWords(count);

@@ -9,7 +9,7 @@ namespace zavtok {
 bool KeptFindings::Add(const KeptFinding& record) {
   if (size_ == capacity_) {
     const size_t capacity = std::max<size_t>(2 * capacity_, 64);
-    const size_t words = (capacity * sizeof(KeptFinding) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    const size_t words = capacity * sizeof(KeptFinding) / sizeof(uint64_t);
     std::unique_ptr<uint64_t[], FreeWords> memory(words_(words));
     if (memory == nullptr) return false;
     auto* records = reinterpret_cast<KeptFinding*>(memory.get());

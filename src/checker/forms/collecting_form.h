@@ -74,8 +74,9 @@ class KeptFindings {
   void Clear() { size_ = 0; }
 
  private:
-  static_assert(std::is_trivially_copyable_v<KeptFinding> && alignof(KeptFinding) <= 8,
-                "a record lives in words and moves by copying");
+  static_assert(std::is_trivially_copyable_v<KeptFinding> && alignof(KeptFinding) <= 8 &&
+                    sizeof(KeptFinding) % sizeof(uint64_t) == 0,
+                "a record lives in whole words and moves by copying");
   WordSource words_;
   std::unique_ptr<uint64_t[], FreeWords> memory_;
   KeptFinding* records_ = nullptr;
