@@ -108,6 +108,22 @@ TEST(LayoutCheckTest, EachDepartureHasItsColumnExtentReasonAndFix) {
   }
 }
 
+// A hexadecimal digit of either case where the TAB after the ID belongs says that the ID is too
+// long; the bytes beside each range of digits do not.
+TEST(LayoutCheckTest, ADigitAfterTheIdSaysTheIdIsTooLong) {
+  for (const char digit : {'0', '9', 'A', 'F', 'a', 'f'}) {
+    const std::string line = std::string("V\t0001") + digit + "\tv";
+    EXPECT_EQ(LayoutReason(EntryKind::Vendor, line).View(),
+              std::string("the byte after the ID, 7, is '") + digit +
+                  "', not a TAB: a Vendor ID is 4 digits");
+  }
+  for (const char other : {'/', ':', '@', 'G', '`', 'g'}) {
+    const std::string line = std::string("V\t0001") + other + "\tv";
+    EXPECT_EQ(LayoutReason(EntryKind::Vendor, line).View(),
+              std::string("the byte after the ID, 7, is '") + other + "', not a TAB");
+  }
+}
+
 // The extent of the other findings: an order or duplicate fault's ID field, the whole of a line of
 // no known kind; never empty.
 TEST(LayoutCheckTest, OrderAndUnknownFindingsReachOverTheirFieldAndLine) {
