@@ -197,7 +197,8 @@ std::string CheckFaultlessRun(const FuzzCase& input, const RunOutcome& run) {
 }
 
 // The properties of a run in which a read or a write fails: the faultless report cut short,
-// nothing after the failure, one line on standard error and status 1.
+// nothing after the failure, one line on standard error for each failure (the output's after the
+// database's, where the write failed after the read) and status 1.
 std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int fail_read,
                            int fail_write) {
   const std::string where = " (read " + std::to_string(fail_read) + " or write " +
@@ -205,7 +206,18 @@ std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int f
   if (cut.status != kStatusIoFailure) {
     return "status " + std::to_string(cut.status) + ", not 1" + where;
   }
-  const std::string_view message = WithoutNotes(cut.errors);
+  std::string_view message = WithoutNotes(cut.errors);
+  // A write that failed after a failed read is named on a line of its own, after the read's.
+  constexpr std::string_view kOutputFailed = "zavtok: standard output: ";
+  if (const size_t first_end = message.find('\n');
+      fail_read >= 0 && fail_write >= 0 && first_end + 1 < message.size()) {
+    if (cut.writes != fail_write + 1 ||
+        message.substr(first_end + 1, kOutputFailed.size()) != kOutputFailed) {
+      return "standard error holds " + Quoted(cut.errors) +
+             ", not the database's line and the output's" + where;
+    }
+    message = message.substr(0, first_end + 1);
+  }
   if (message.empty() || message.find('\n') != message.size() - 1 ||
       message.substr(0, 8) != "zavtok: ") {
     return "standard error holds " + Quoted(cut.errors) + ", not one line" + where;

@@ -438,5 +438,49 @@ TEST(LastingOutputFailureTest, FullDeviceIsNamedOnceOverSeveralFiles) {
   }
 }
 
+// An output that fails after a database failed is named too, on a line of its own after the
+// database's, in every form: on a full device, and at the limit on the size of files that prlimit
+// sets, where the first write takes what fits. A device takes each line as it comes, so there the
+// report's banner and the sarif log's opening fail before the database is opened, and only the
+// output's failure is named. The FILE after them is never checked.
+TEST(LastingOutputFailureTest, OutputFailingAfterAMissingFileIsNamedToo) {
+  ScratchDirectory directory;
+  directory.Write("small.txt", "V\t0001\tvendor\r\nV\t0001\tagain\r\n");
+  const std::string prlimit = FindProgram("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed";
+  struct Form {
+    std::vector<std::string> options;
+    bool writes_before_opening;  // a line before the first database is open
+  };
+  const Form forms[] = {{{}, true},
+                        {{"-n"}, true},
+                        {{"--format=gcc"}, false},
+                        {{"--format=json"}, false},
+                        {{"--format=github"}, false},
+                        {{"--format=sarif"}, true}};
+  const std::string missing = "zavtok: nosuch.txt: No such file or directory\n";
+  for (const bool device : {true, false}) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(device ? "a full device, " : "a file at its size limit, ") +
+                   (form.options.empty() ? "report" : form.options[0]));
+      Launch launch;
+      launch.directory = directory.path();
+      launch.output = Path(device ? "/dev/full" : directory / "report.txt");
+      if (!device) launch.arguments = {"--fsize=10", ZAVTOK_BINARY};
+      launch.arguments.insert(launch.arguments.end(), form.options.begin(), form.options.end());
+      launch.arguments.insert(launch.arguments.end(), {"--", "nosuch.txt", "small.txt"});
+      const Outcome outcome = RunProgram(device ? ZAVTOK_BINARY : prlimit, launch);
+      EXPECT_EQ(outcome.status, 1);
+      if (device) {
+        EXPECT_EQ(outcome.errors, (form.writes_before_opening ? "" : missing) +
+                                      "zavtok: standard output: No space left on device\n");
+      } else {
+        EXPECT_EQ(outcome.errors, missing + "zavtok: standard output: File too large\n");
+        EXPECT_EQ(ReadFile(directory / "report.txt").size(), 10u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zavtok
