@@ -994,7 +994,7 @@ void WriteSarif(const Run& run, const std::vector<Note>& notes, std::string_view
   // A regular file's size is known, 0 bytes too.
   out += "],\"artifacts\":[\n{\"location\":{\"uri\":" + uri + "},\"length\":" + DecimalText(size) +
          "}\n],\"invocations\":[{\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n"
-         "]}]}]}\n";
+         "]}]}]}";
 }
 
 // The characters of the bytes 128 to 255 in code page 437, by their Unicode names.

@@ -545,8 +545,7 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
       "\n"
       R"(],"invocations":[{"executionSuccessful":true,"toolExecutionNotifications":[)"
       "\n"
-      R"(]}]}]})"
-      "\n";
+      R"(]}]}]})";
   ASSERT_EQ(database.size(), 27u);
   EXPECT_EQ(log.substr(0, head.size() + rules.size()), head + rules);
   ASSERT_GE(log.size(), tail.size());
@@ -991,11 +990,12 @@ TEST(ReferenceCheckerTest, CompareSarifHoldsTheLogToTheReferenceAfterParsing) {
             "the sarif log differs from the reference's: a literal at "
             "runs[0].invocations[0].executionSuccessful: false, not true");
   EXPECT_EQ(CompareSarif(log.substr(0, log.size() - 1), log),
-            "the sarif log does not end with an LF");
+            "the sarif log does not end at its brace");
   EXPECT_EQ(CompareSarif(replaced("DB", "D\xC3\xA9"), log),
             "the sarif log holds a byte outside printable ASCII");
-  EXPECT_EQ(CompareSarif(replaced("]}]}]}", "]}]}]"), log).substr(0, 28),
-            "the sarif log does not parse");
+  EXPECT_EQ(
+      CompareSarif(replaced(R"("version":"2.1.0",)", R"("version":"2.1.0")"), log).substr(0, 28),
+      "the sarif log does not parse");
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ std::string CheckGithubLines(std::string_view output) {
 // The sarif form's log against the reference's, after parsing: one document of printable ASCII
 // lines, every result naming a rule of the log, and all but the rules' list the same.
 std::string CompareSarif(std::string_view output, std::string_view expected) {
-  if (output.empty() || output.back() != '\n') return "the sarif log does not end with an LF";
+  if (output.empty() || output.back() != '}') return "the sarif log does not end at its brace";
   for (const char c : output) {
     if ((c < 32 || c > 126) && c != '\n')
       return "the sarif log holds a byte outside printable ASCII";

@@ -366,5 +366,60 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   EXPECT_EQ(checked.output.find(": error "), std::string::npos) << checked.output;
 }
 
+// Reads the log named first as bytes and json-parses it whole and cut at every byte: prints the
+// number of cuts that parse, 0 when only the whole log is a document.
+constexpr char kParseEveryCut[] =
+    "import json, sys\n"
+    "data = open(sys.argv[1], 'rb').read().decode('ascii')\n"
+    "json.loads(data)\n"
+    "parsed = 0\n"
+    "for size in range(len(data)):\n"
+    "    try:\n"
+    "        json.loads(data[:size])\n"
+    "        parsed += 1\n"
+    "        print('a document at', size, 'of', len(data), 'bytes', file=sys.stderr)\n"
+    "    except ValueError:\n"
+    "        pass\n"
+    "print(parsed)\n";
+
+// A SARIF log that was not wholly written never reads as a whole one: cut at any byte, its last
+// included, it does not parse in python3. The run that wrote it cut short, at the limit on the
+// size of files one or two bytes short of the log, names the failure and ends with status 1.
+TEST(FormsTest, SarifLogCutAtAnyByteIsNoDocument) {
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ScratchDirectory scratch;
+  scratch.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
+  const std::vector<std::string> arguments = {"--format=sarif", "--", "QUARVEL.TXT", "missing.txt"};
+  const Outcome whole = RunZavtok(scratch.path(), arguments, "whole.sarif");
+  ASSERT_EQ(whole.status, 1) << whole.errors;
+  const std::string log = ReadFile(scratch / "whole.sarif");
+  const Outcome parsed = RunTool(python, scratch.path(), {"-c", kParseEveryCut, "whole.sarif"});
+  EXPECT_EQ(parsed.status, 0) << parsed.errors;
+  EXPECT_EQ(parsed.output, "0\n") << parsed.errors;
+
+  const std::string prlimit = FindProgram("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed: no run was cut short";
+  for (const size_t short_by : {1, 2}) {
+    SCOPED_TRACE(std::to_string(short_by) + " bytes short");
+    std::vector<std::string> limited = {"--fsize=" + std::to_string(log.size() - short_by),
+                                        ZAVTOK_BINARY};
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    Launch run;
+    run.directory = scratch.path();
+    run.arguments = limited;
+    run.output = Path(scratch / "cut.sarif");
+    const Outcome cut = RunProgram(prlimit, run);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.errors,
+              "zavtok: missing.txt: No such file or directory\n"
+              "zavtok: standard output: File too large\n");
+    EXPECT_EQ(ReadFile(scratch / "cut.sarif"), log.substr(0, log.size() - short_by));
+    const Outcome read =
+        RunTool(python, scratch.path(), {"-c", "import json; json.load(open('cut.sarif'))"});
+    EXPECT_NE(read.status, 0) << "the cut log parses";
+  }
+}
+
 }  // namespace
 }  // namespace zavtok
