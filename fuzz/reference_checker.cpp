@@ -920,15 +920,19 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
 }
 
 // A name as a relative URI reference: its first 1024 bytes, the unreserved characters and "/" as
-// themselves and every other byte as "%" and two upper-case digits.
+// themselves and every other byte as "%" and two upper-case digits; of the slashes the name
+// begins with, only the first is itself, the others "%2F", so that no reference begins "//".
 std::string UriOf(std::string_view whole_name) {
   const char* digits = "0123456789ABCDEF";
+  const std::string_view name = whole_name.substr(0, kNameLimit);
+  const size_t leading_slashes = std::min(name.find_first_not_of('/'), name.size());
   std::string uri;
-  for (const char c : whole_name.substr(0, kNameLimit)) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
     const unsigned char byte = static_cast<unsigned char>(c);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                             (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                            c == '~' || c == '/';
+                            c == '~' || (c == '/' && (i == 0 || i >= leading_slashes));
     if (unreserved) {
       uri += c;
     } else {

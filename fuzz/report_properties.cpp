@@ -35,7 +35,7 @@ struct Naming {
 };
 
 // The names the tool forms' runs give the database, one picked by the input: names that hold what
-// each form escapes, and labels that run past the 1024 bytes a form shows of a name, cut inside a
+// each form escapes, one that begins with slashes, and labels that run past the 1024 bytes a form shows of a name, cut inside a
 // UTF-8 character and inside an escape.
 Naming NamingOf(unsigned pick) {
   const std::string long_head(1017, 'n');
@@ -43,6 +43,7 @@ Naming NamingOf(unsigned pick) {
       {"", ""},
       {"a:b,c%d (x).txt", ""},
       {"d\x01\t\"q\"\\ \xC3\xA9\xE9\x7F~/e.txt", ""},
+      {"//srv//x.txt", ""},
       {kStandardInputOperand, ""},
       {kStandardInputOperand, long_head + "nnnnn\xE2\x82\xAC:%,\x01z"},
       {kStandardInputOperand, long_head + "%,\x7F\xC3\xA9:z"},

@@ -366,6 +366,88 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   EXPECT_EQ(checked.output.find(": error "), std::string::npos) << checked.output;
 }
 
+// Reads each sarif log named on the command line, each followed by the name it was given in
+// hexadecimal, as RFC 3986 is read by python3's urllib: every URI of the log is a relative
+// reference with no scheme and no host, a path that reads back as the name. Prints each that is
+// not, and the number of URIs read.
+constexpr char kReadUris[] =
+    "import json, sys, urllib.parse\n"
+    "count = 0\n"
+    "for path, name in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+    "    run = json.load(open(path))['runs'][0]\n"
+    "    uris = [a['location']['uri'] for a in run['artifacts']]\n"
+    "    uris += [l['physicalLocation']['artifactLocation']['uri']\n"
+    "             for r in run['results'] for l in r['locations']]\n"
+    "    for uri in uris:\n"
+    "        count += 1\n"
+    "        parts = urllib.parse.urlsplit(uri)\n"
+    "        named = urllib.parse.unquote_to_bytes(parts.path)\n"
+    "        if parts.scheme or parts.netloc or parts.query or parts.fragment or \\\n"
+    "                named != bytes.fromhex(name):\n"
+    "            print(path, uri, parts, named)\n"
+    "print(count)\n";
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// A name that begins with slashes, as a FILE (a valid path) or a label gives it, makes no URI that
+// names a host: the slashes after the first are %2F. Every other name reads back as itself too,
+// the bytes a URI gives a meaning of their own escaped.
+TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ScratchDirectory scratch;
+  scratch.Write("x.txt", "");
+  struct Case {
+    std::string name;
+    std::string uri;
+  };
+  const Case cases[] = {
+      {"//evil.example/x", "/%2Fevil.example/x"},
+      {"///x", "/%2F%2Fx"},
+      {"//", "/%2F"},
+      {"/", "/"},
+      {"/srv//x", "/srv//x"},
+      {"x//y", "x//y"},
+      {"./x", "./x"},
+      {"a:b/c", "a%3Ab/c"},
+      {"?q#f", "%3Fq%23f"},
+      {"%2F", "%252F"},
+      {"\\\\srv\\x", "%5C%5Csrv%5Cx"},
+      {"(standard input)", "%28standard%20input%29"},
+      {"caf\xC3\xA9 \xE9", "caf%C3%A9%20%E9"},
+  };
+  std::vector<std::string> arguments = {"-c", kReadUris};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string log = "uri" + std::to_string(i) + ".sarif";
+    const Outcome run =
+        RunZavtok(scratch.path(), {"--format=sarif", "--label=" + c.name, "--", "-"}, log);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(ReadFile(scratch / log).find("\"uri\":\"" + c.uri + "\""), std::string::npos)
+        << ReadFile(scratch / log);
+    arguments.insert(arguments.end(), {log, Hex(c.name)});
+  }
+  // A FILE that begins with two slashes: the same file on Linux, and the same name in the log.
+  const std::string file = "/" + scratch / "x.txt";
+  const Outcome run = RunZavtok(scratch.path(), {"--format=sarif", "--", file}, "file.sarif");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(ReadFile(scratch / "file.sarif").find("\"uri\":\"/%2F"), std::string::npos);
+  arguments.insert(arguments.end(), {"file.sarif", Hex(file)});
+  const Outcome read = RunTool(python, scratch.path(), arguments);
+  EXPECT_EQ(read.status, 0) << read.errors;
+  // Each log holds the database's artifact and its note's location.
+  EXPECT_EQ(read.output, std::to_string(2 * (std::size(cases) + 1)) + "\n");
+}
+
 // Reads the log named first as bytes and json-parses it whole and cut at every byte: prints the
 // number of cuts that parse, 0 when only the whole log is a document.
 constexpr char kParseEveryCut[] =
