@@ -468,19 +468,20 @@ std::vector<Note> Notes(std::string_view database, const std::vector<Line>& line
   };
 
   std::vector<Note> notes;
-  if (database.substr(0, 3) == "\xEF\xBB\xBF") {
+  const bool byte_order_mark = database.substr(0, 3) == "\xEF\xBB\xBF";
+  if (byte_order_mark) {
     notes.push_back(
         {NoteKind::ByteOrderMark, 1, 1, true, " begins with a UTF-8 byte order mark", 1});
   }
 
   // A line holds UTF-8 text when a well-formed sequence of two to four bytes starts in it, the
   // bytes past the 255th included; the note points at the lead byte of the first line's first
-  // one. A byte order mark, EF BB BF, is such a sequence too.
+  // one. The byte order mark, EF BB BF at the file's start, is not one: it has a note of its own.
   int64_t utf8_lines = 0;
   Note utf8 = {NoteKind::Utf8Text, 0, 0, false, "", 0};
   for (size_t i = 0; i < text_lines.size(); ++i) {
     const std::string_view bytes = line_bytes(text_lines[i]);
-    for (size_t at = 0; at < bytes.size(); ++at) {
+    for (size_t at = i == 0 && byte_order_mark ? 3 : 0; at < bytes.size(); ++at) {
       uint32_t code = 0;
       if (Utf8Sequence(bytes.substr(at), &code) == 0) continue;
       if (utf8_lines == 0) {

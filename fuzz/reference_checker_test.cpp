@@ -750,7 +750,7 @@ TEST(ReferenceCheckerTest, LoneCrNoteCountsEveryCrThatNoLfFollows) {
 // UTF-8 text and lone CRs are not drawn.
 TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
   const std::string database =
-      "\xEF\xBB\xBF; BOM\r\r\nA\nB\r\n;" + std::string(300, 'x') + "\r\n\x1Arest";
+      "\xEF\xBB\xBF; BOM\r\r\nA\nB\xC3\xA9\r\n;" + std::string(300, 'x') + "\r\n\x1Arest";
   const std::string lf =
       "zavtok: note: 1 line feed without a carriage return: this format ends "
       "lines with CR LF, so those lines ran together (unix2dos converts the "
@@ -764,7 +764,7 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
                 "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS "
                 "line ends twice has CR CR LF): line 1\n"
                 "zavtok: note: 1 line holds UTF-8 text, but this format is code page 437 (iconv -f "
-                "UTF-8 -t CP437 converts it): line 1\n" +
+                "UTF-8 -t CP437 converts it): line 3\n" +
                 rest);
   EXPECT_EQ(Check(database, "NAME", {.new_notes = false}).notes,
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf + rest);
@@ -773,6 +773,13 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
   EXPECT_NE(sarif.find(R"({"ruleId":"lone-carriage-return","ruleIndex":10,"level":"warning",)"),
             std::string::npos);
   EXPECT_NE(sarif.find(R"("region":{"startLine":1,"startColumn":9}}}]})"), std::string::npos);
+  // The byte order mark is no UTF-8 text of its own, with a line end after it or none.
+  for (const std::string& marked :
+       {std::string("\xEF\xBB\xBF; BOM\r\n"), std::string("\xEF\xBB\xBF")}) {
+    EXPECT_EQ(Check(marked, "NAME", {.new_notes = true}).notes,
+              "zavtok: note: NAME begins with a UTF-8 byte order mark\n"
+              "zavtok: note: NAME holds no entry line\n");
+  }
 }
 
 // Each byte above 127 is the character code page 437 shows, as the C library's own table of that
