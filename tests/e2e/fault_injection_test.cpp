@@ -99,7 +99,8 @@ class FaultInjectionTest : public ::testing::Test {
     const std::string trace = outputs_ / "probe.txt";
     const pid_t probe = Start(outputs_.path(), {"strace", "-o", trace, "true"},
                               outputs_ / "probe.out", outputs_ / "probe.err");
-    const int status = Reap(probe, Clock::now() + kHang);
+    // Given the time it takes: a probe cut off by a loaded machine would skip the sweep.
+    const int status = Reap(probe, Clock::time_point::max());
     if (status == 127) GTEST_SKIP() << "strace is not installed";
     if (status != 0) {
       GTEST_SKIP() << "strace cannot trace here (ptrace refused?): "
@@ -292,8 +293,7 @@ TEST_F(FaultInjectionTest, EveryFailingCallOfTheLookupEndsTheRunCleanly) {
 }
 
 // Reads each file named on its command line as bytes and parses every line that its LF ends as
-// one JSON object; a last line cut short, with no LF, is left alone. Prints the name of each file
-// with a line that does not parse.
+// one JSON object. Prints the name of each file with a line that does not parse.
 constexpr char kParseJsonLines[] =
     "import json, sys\n"
     "for name in sys.argv[1:]:\n"
@@ -356,7 +356,6 @@ void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
     for (const int n : Occurrences(total)) injections.push_back({"write", error, before + n});
   }
   const std::vector<Result> results = RunAll(injections, arguments, true);
-  std::vector<std::string> json_outputs;
   for (size_t i = 0; i < injections.size(); ++i) {
     const Injection& injection = injections[i];
     const Result& run = results[i];
@@ -384,18 +383,17 @@ void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
     EXPECT_EQ(after.find("read("), std::string::npos) << after.substr(0, 300);
     EXPECT_EQ(after.find("openat("), std::string::npos) << after.substr(0, 300);
     EXPECT_EQ(after.find("write(1,"), std::string::npos) << after.substr(0, 300);
-    if (std::find(form.begin(), form.end(), "--format=json") != form.end()) {
-      json_outputs.push_back(Output(i));
-    }
   }
-  if (json_outputs.empty()) return;
+  if (std::find(form.begin(), form.end(), "--format=json") == form.end()) return;
+  // Each cut output is a byte prefix of the faultless one, so that every line its LF ends is one
+  // of the faultless output's lines: those are parsed, once. The parser is given the time it
+  // takes, which grows with the load of the machine; it has nothing to wait for.
   const std::string python = FindProgram("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed: the json lines are not parsed";
-  std::vector<std::string> parse = {python, "-c", kParseJsonLines};
-  parse.insert(parse.end(), json_outputs.begin(), json_outputs.end());
   const pid_t parser =
-      Start(outputs_.path(), parse, outputs_ / "parsed.out", outputs_ / "parsed.err");
-  EXPECT_EQ(Reap(parser, Clock::now() + kHang), 0) << ReadFile(outputs_ / "parsed.err");
+      Start(outputs_.path(), {python, "-c", kParseJsonLines, outputs_ / "whole.out"},
+            outputs_ / "parsed.out", outputs_ / "parsed.err");
+  EXPECT_EQ(Reap(parser, Clock::time_point::max()), 0) << ReadFile(outputs_ / "parsed.err");
   const std::string unparsed = ReadFile(outputs_ / "parsed.out");
   EXPECT_TRUE(unparsed.empty()) << "json lines that do not parse:\n" << unparsed.substr(0, 1000);
 }
