@@ -25,7 +25,8 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
 }
 
 void ConsoleChannel::Start(bool clear_screen) {
-  // The hooks are the channel's from here to EndRun, which restores them.
+  // The hooks stay from here to the process's exit: a signal after the run's last write, or once
+  // its status is decided, still never ends the process by the signal.
   platform_.InstallSignalHooks();
   fill_ = 0;
   if (platform_.StandardHandlesDiffer()) {
