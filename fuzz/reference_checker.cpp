@@ -674,20 +674,26 @@ std::string GccName(std::string_view name) {
   return CutName(name, NameAsGiven);
 }
 
-// The name as a GitHub command's property: % : and , escaped as GitHub escapes them.
+// The name as a GitHub command's property: % : and , escaped as GitHub escapes them, the whole
+// name however long.
 std::string GithubProperty(std::string_view name) {
-  return CutName(name, [](unsigned char byte) -> std::string {
-    switch (byte) {
+  std::string property;
+  for (const char c : name) {
+    switch (c) {
       case '%':
-        return "%25";
+        property += "%25";
+        break;
       case ':':
-        return "%3A";
+        property += "%3A";
+        break;
       case ',':
-        return "%2C";
+        property += "%2C";
+        break;
       default:
-        return NameAsGiven(byte);
+        property += NameAsGiven(static_cast<unsigned char>(c));
     }
-  });
+  }
+  return property;
 }
 
 // The name in a GitHub command's message, where only % is escaped.
@@ -754,9 +760,11 @@ void WriteGcc(const Run& run, const std::vector<Note>& notes, std::string_view n
 
 void WriteGithub(const Run& run, const std::vector<Note>& notes, std::string_view name,
                  Result* result) {
-  const std::string file = GithubProperty(name);
+  // A property longer than the limit is left out whole: cut, it would name another path.
+  const std::string property = GithubProperty(name);
+  const std::string file = property.size() <= kNameLimit ? "file=" + property + "," : "";
   const auto command = [&file](std::string_view level, size_t line, size_t column) {
-    return "::" + std::string(level) + " file=" + file + ",line=" + Number(line) +
+    return "::" + std::string(level) + " " + file + "line=" + Number(line) +
            ",col=" + Number(column) + ",title=zavtok::";
   };
   for (const Diagnostic& d : run.diagnostics) {

@@ -458,14 +458,17 @@ TEST(ReferenceCheckerTest, GithubFormEscapesAsGithubReadsBack) {
                   {.form = reference::Form::Github, .new_notes = false})
                 .report,
             "::error file=DB,line=2,col=1,title=zavtok::Unknown line   : q%25:,\n");
+  // A name whose property fits 1024 bytes is the file whole; one whose property does not has no
+  // file at all, as a cut one would name another path. The text's name is cut at 1024 bytes.
   const std::pair<std::string, std::string> names[] = {
       {"50%:x\x01", "file=50%25%3Ax\\x01,line=1,col=1,title=zavtok::50%25:x\\x01"},
+      {std::string(1018, 'n') + "%:",
+       "file=" + std::string(1018, 'n') +
+           "%25%3A,line=1,col=1,title=zavtok::" + std::string(1018, 'n') + "%25:"},
       {std::string(1020, 'n') + "%%",
-       "file=" + std::string(1020, 'n') +
-           "%25,line=1,col=1,title=zavtok::" + std::string(1020, 'n') + "%25"},
+       "line=1,col=1,title=zavtok::" + std::string(1020, 'n') + "%25"},
       {std::string(1021, 'n') + ":,",
-       "file=" + std::string(1021, 'n') +
-           "%3A,line=1,col=1,title=zavtok::" + std::string(1021, 'n') + ":,"},
+       "line=1,col=1,title=zavtok::" + std::string(1021, 'n') + ":,"},
   };
   for (const auto& [name, command] : names) {
     EXPECT_EQ(Check("", name, {.form = reference::Form::Github}).report,

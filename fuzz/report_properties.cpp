@@ -35,8 +35,8 @@ struct Naming {
 };
 
 // The names the tool forms' runs give the database, one picked by the input: names that hold what
-// each form escapes, one that begins with slashes, and labels that run past the 1024 bytes a form shows of a name, cut inside a
-// UTF-8 character and inside an escape.
+// each form escapes, one that begins with slashes, and labels that run past the 1024 bytes a form
+// shows of a name, cut inside a UTF-8 character and inside an escape.
 Naming NamingOf(unsigned pick) {
   const std::string long_head(1017, 'n');
   const Naming namings[] = {
@@ -507,7 +507,8 @@ std::string CheckSarifAfterReadFailure(const FuzzCase& input, Faults faults) {
 }  // namespace
 
 // Where the github form's commands break GitHub's own rules: each line one command, ::error,
-// ::warning or ::notice with its file, line, column and title, no CR or LF in it, no ":" or ","
+// ::warning or ::notice with its file (none for a name too long to be whole in it), line, column
+// and title, no CR or LF in it, no ":" or ","
 // in the file's value, and every "%" the start of an escape GitHub reads (in the value %25, %3A
 // or %2C, in the message %25); "" when they keep them.
 std::string CheckGithubLines(std::string_view output) {
@@ -537,16 +538,22 @@ std::string CheckGithubLines(std::string_view output) {
     for (const std::string_view level : {"::error ", "::warning ", "::notice "}) {
       if (line.substr(0, level.size()) == level) at = level.size();
     }
-    if (at == 0 || line.substr(at, 5) != "file=") return fault + "is no command";
-    at += 5;
-    const size_t value_end = line.find(",line=", at);
-    if (value_end == std::string_view::npos) return fault + "has no line";
-    const std::string_view value = line.substr(at, value_end - at);
-    if (value.find_first_of(":,\r") != std::string_view::npos ||
-        !escapes_only(value, {"%25", "%3A", "%2C"})) {
-      return fault + "has a file value GitHub does not read back";
+    if (at == 0) return fault + "is no command";
+    if (line.substr(at, 5) == "line=") {
+      at += 5;
+    } else if (line.substr(at, 5) == "file=") {
+      at += 5;
+      const size_t value_end = line.find(",line=", at);
+      if (value_end == std::string_view::npos) return fault + "has no line";
+      const std::string_view value = line.substr(at, value_end - at);
+      if (value.find_first_of(":,\r") != std::string_view::npos ||
+          !escapes_only(value, {"%25", "%3A", "%2C"})) {
+        return fault + "has a file value GitHub does not read back";
+      }
+      at = value_end + 6;
+    } else {
+      return fault + "is no command";
     }
-    at = value_end + 6;
     if (!digits(line, &at) || line.substr(at, 5) != ",col=") return fault + "has no column";
     at += 5;
     if (!digits(line, &at) || line.substr(at, 15) != ",title=zavtok::")

@@ -576,7 +576,8 @@ TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
   };
   const Case cases[] = {
       {"gcc", std::string(1021, 'n') + ":2:7: error: "},
-      {"github", "::error file=" + std::string(1021, 'n') + ",line=2,col=7,"},
+      // Its whole name does not fit a command's file: it names none, rather than another path.
+      {"github", "::error line=2,col=7,"},
       {"json", "{\"file\":\"" + std::string(1021, 'n') + "\\u0001mm\",\"line\":2,"},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/process.h"
@@ -207,6 +210,75 @@ TEST(FormsTest, GithubFormIsOneWorkflowCommandPerGccLine) {
     EXPECT_EQ(commands[i], "::" + (word == "note" ? std::string("notice") : word) +
                                " file=QUARVEL.TXT,line=" + place.line + ",col=" + place.column +
                                ",title=zavtok::" + line.substr(message));
+  }
+}
+
+// The properties of a workflow command as GitHub's runner reads them: the command's name, then
+// after a blank KEY=VALUE pairs apart by commas up to "::", each value with %25, %0D, %0A, %3A
+// and %2C read back; false when `line` is no command.
+bool ReadCommandProperties(std::string_view line, std::map<std::string, std::string>* properties) {
+  if (!line.starts_with("::")) return false;
+  line.remove_prefix(2);
+  const size_t end = line.find("::");
+  if (end == std::string_view::npos) return false;
+  const std::string_view head = line.substr(0, end);
+  const size_t blank = head.find(' ');
+  if (blank == std::string_view::npos) return true;
+  for (std::string_view rest = head.substr(blank + 1); !rest.empty();) {
+    const std::string_view pair = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    const size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::string value(pair.substr(equals + 1));
+    for (const auto& [escape, byte] : std::initializer_list<std::pair<std::string, char>>{
+             {"%0D", '\r'}, {"%0A", '\n'}, {"%3A", ':'}, {"%2C", ','}, {"%25", '%'}}) {
+      for (size_t at = value.find(escape); at != std::string::npos;
+           at = value.find(escape, at + 1)) {
+        value.replace(at, 3, 1, byte);
+      }
+    }
+    (*properties)[std::string(pair.substr(0, equals))] = value;
+  }
+  return true;
+}
+
+// An annotation never names a path other than the database's: a name whose escaped property fits
+// the 1024 bytes a command gives it is its file whole, read back as itself; a longer one, such as
+// a name of 1006 bytes with 200 colons, whose escapes take 1406, names no file at all. The line
+// and column stand either way.
+TEST(FormsTest, GithubAnnotationNamesTheWholeFileOrNone) {
+  ScratchDirectory scratch;
+  scratch.Write("faulty.txt", "V\t0001\tv\r\nV\t0001\tw\r\n");
+  struct Case {
+    std::string name;
+    bool named;
+  };
+  const Case cases[] = {
+      {"a:b,c%d.txt", true},
+      {std::string(200, ':') + std::string(806, 'n'), false},
+      {std::string(1024, 'n'), true},
+      {std::string(1025, 'n'), false},
+      {std::string(1018, 'n') + "%:", true},
+      {std::string(1019, 'n') + "%:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.name.size()) + " bytes, " + c.name.substr(0, 12));
+    const Outcome run =
+        RunZavtok(scratch.path(), {"--format=github", "--label=" + c.name, "--", "-"}, "github.txt",
+                  Path(scratch / "faulty.txt"));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> commands = Lines(ReadFile(scratch / "github.txt"));
+    ASSERT_EQ(commands.size(), 2u);
+    for (const std::string& command : commands) {
+      std::map<std::string, std::string> properties;
+      ASSERT_TRUE(ReadCommandProperties(command, &properties)) << command;
+      EXPECT_EQ(properties.count("file"), c.named ? 1u : 0u) << command.substr(0, 80);
+      if (c.named) {
+        EXPECT_EQ(properties["file"], c.name);
+      }
+      EXPECT_EQ(properties.count("line"), 1u);
+      EXPECT_EQ(properties["col"], "3");
+    }
   }
 }
 
