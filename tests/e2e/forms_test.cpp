@@ -377,7 +377,8 @@ std::string PythonWithJsonSchema() {
 }
 
 // Every log of the sarif form is valid SARIF 2.1.0: on the sample, on a database of every fault
-// and every note, on several FILEs with a missing one and standard input, and on random
+// and every note, on several FILEs with a missing one and standard input, under labels (one that
+// begins with slashes), and on random
 // databases; then the SARIF Multitool checks SARIF's own rules on them.
 TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   const std::string tools = SarifTools();
@@ -413,6 +414,9 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
     scratch.Write("random.txt", RandomDatabase(random));
     log({"random.txt", "random.txt"}, 0, Path("/dev/null"));
   }
+  // The Multitool, whose rules are held to the first five logs, takes any name that begins with a
+  // slash for a reference that cannot be based on another.
+  log({"--label=//srv/QUARVEL.TXT", "-"}, 0, Path(scratch / "QUARVEL.TXT"));
   std::vector<std::string> arguments = {"-c", kValidateSarif, schema};
   arguments.insert(arguments.end(), logs.begin(), logs.end());
   const Outcome validated = RunTool(python, scratch.path(), arguments);
