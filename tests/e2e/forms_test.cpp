@@ -498,6 +498,9 @@ TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
       {"%2F", "%252F"},
       {"\\\\srv\\x", "%5C%5Csrv%5Cx"},
       {"(standard input)", "%28standard%20input%29"},
+      // The unreserved characters as themselves, and the bytes next to their ranges escaped.
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"@[`{/:", "%40%5B%60%7B/%3A"},
       {"caf\xC3\xA9 \xE9", "caf%C3%A9%20%E9"},
   };
   std::vector<std::string> arguments = {"-c", kReadUris};
