@@ -88,7 +88,6 @@ class MemoryDatabase final : public Platform {
   void ClearTerminal() override {}
   void DiscardTypedInput() override {}
   void InstallSignalHooks() override {}
-  void RestoreSignalHooks() override {}
   bool TakeBreakPending() override { return false; }
   bool TerminalShowedBreak() override { return false; }
   bool TerminateRequested() override { return false; }

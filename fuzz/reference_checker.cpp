@@ -468,19 +468,20 @@ std::vector<Note> Notes(std::string_view database, const std::vector<Line>& line
   };
 
   std::vector<Note> notes;
-  if (database.substr(0, 3) == "\xEF\xBB\xBF") {
+  const bool byte_order_mark = database.substr(0, 3) == "\xEF\xBB\xBF";
+  if (byte_order_mark) {
     notes.push_back(
         {NoteKind::ByteOrderMark, 1, 1, true, " begins with a UTF-8 byte order mark", 1});
   }
 
   // A line holds UTF-8 text when a well-formed sequence of two to four bytes starts in it, the
   // bytes past the 255th included; the note points at the lead byte of the first line's first
-  // one. A byte order mark, EF BB BF, is such a sequence too.
+  // one. The byte order mark, EF BB BF at the file's start, is not one: it has a note of its own.
   int64_t utf8_lines = 0;
   Note utf8 = {NoteKind::Utf8Text, 0, 0, false, "", 0};
   for (size_t i = 0; i < text_lines.size(); ++i) {
     const std::string_view bytes = line_bytes(text_lines[i]);
-    for (size_t at = 0; at < bytes.size(); ++at) {
+    for (size_t at = i == 0 && byte_order_mark ? 3 : 0; at < bytes.size(); ++at) {
       uint32_t code = 0;
       if (Utf8Sequence(bytes.substr(at), &code) == 0) continue;
       if (utf8_lines == 0) {
@@ -673,20 +674,26 @@ std::string GccName(std::string_view name) {
   return CutName(name, NameAsGiven);
 }
 
-// The name as a GitHub command's property: % : and , escaped as GitHub escapes them.
+// The name as a GitHub command's property: % : and , escaped as GitHub escapes them, the whole
+// name however long.
 std::string GithubProperty(std::string_view name) {
-  return CutName(name, [](unsigned char byte) -> std::string {
-    switch (byte) {
+  std::string property;
+  for (const char c : name) {
+    switch (c) {
       case '%':
-        return "%25";
+        property += "%25";
+        break;
       case ':':
-        return "%3A";
+        property += "%3A";
+        break;
       case ',':
-        return "%2C";
+        property += "%2C";
+        break;
       default:
-        return NameAsGiven(byte);
+        property += NameAsGiven(static_cast<unsigned char>(c));
     }
-  });
+  }
+  return property;
 }
 
 // The name in a GitHub command's message, where only % is escaped.
@@ -753,9 +760,11 @@ void WriteGcc(const Run& run, const std::vector<Note>& notes, std::string_view n
 
 void WriteGithub(const Run& run, const std::vector<Note>& notes, std::string_view name,
                  Result* result) {
-  const std::string file = GithubProperty(name);
+  // A property longer than the limit is left out whole: cut, it would name another path.
+  const std::string property = GithubProperty(name);
+  const std::string file = property.size() <= kNameLimit ? "file=" + property + "," : "";
   const auto command = [&file](std::string_view level, size_t line, size_t column) {
-    return "::" + std::string(level) + " file=" + file + ",line=" + Number(line) +
+    return "::" + std::string(level) + " " + file + "line=" + Number(line) +
            ",col=" + Number(column) + ",title=zavtok::";
   };
   for (const Diagnostic& d : run.diagnostics) {
@@ -920,15 +929,19 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
 }
 
 // A name as a relative URI reference: its first 1024 bytes, the unreserved characters and "/" as
-// themselves and every other byte as "%" and two upper-case digits.
+// themselves and every other byte as "%" and two upper-case digits; of the slashes the name
+// begins with, only the first is itself, the others "%2F", so that no reference begins "//".
 std::string UriOf(std::string_view whole_name) {
   const char* digits = "0123456789ABCDEF";
+  const std::string_view name = whole_name.substr(0, kNameLimit);
+  const size_t leading_slashes = std::min(name.find_first_not_of('/'), name.size());
   std::string uri;
-  for (const char c : whole_name.substr(0, kNameLimit)) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
     const unsigned char byte = static_cast<unsigned char>(c);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                             (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                            c == '~' || c == '/';
+                            c == '~' || (c == '/' && (i == 0 || i >= leading_slashes));
     if (unreserved) {
       uri += c;
     } else {
@@ -994,7 +1007,7 @@ void WriteSarif(const Run& run, const std::vector<Note>& notes, std::string_view
   // A regular file's size is known, 0 bytes too.
   out += "],\"artifacts\":[\n{\"location\":{\"uri\":" + uri + "},\"length\":" + DecimalText(size) +
          "}\n],\"invocations\":[{\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n"
-         "]}]}]}\n";
+         "]}]}]}";
 }
 
 // The characters of the bytes 128 to 255 in code page 437, by their Unicode names.

@@ -458,14 +458,17 @@ TEST(ReferenceCheckerTest, GithubFormEscapesAsGithubReadsBack) {
                   {.form = reference::Form::Github, .new_notes = false})
                 .report,
             "::error file=DB,line=2,col=1,title=zavtok::Unknown line   : q%25:,\n");
+  // A name whose property fits 1024 bytes is the file whole; one whose property does not has no
+  // file at all, as a cut one would name another path. The text's name is cut at 1024 bytes.
   const std::pair<std::string, std::string> names[] = {
       {"50%:x\x01", "file=50%25%3Ax\\x01,line=1,col=1,title=zavtok::50%25:x\\x01"},
+      {std::string(1018, 'n') + "%:",
+       "file=" + std::string(1018, 'n') +
+           "%25%3A,line=1,col=1,title=zavtok::" + std::string(1018, 'n') + "%25:"},
       {std::string(1020, 'n') + "%%",
-       "file=" + std::string(1020, 'n') +
-           "%25,line=1,col=1,title=zavtok::" + std::string(1020, 'n') + "%25"},
+       "line=1,col=1,title=zavtok::" + std::string(1020, 'n') + "%25"},
       {std::string(1021, 'n') + ":,",
-       "file=" + std::string(1021, 'n') +
-           "%3A,line=1,col=1,title=zavtok::" + std::string(1021, 'n') + ":,"},
+       "line=1,col=1,title=zavtok::" + std::string(1021, 'n') + ":,"},
   };
   for (const auto& [name, command] : names) {
     EXPECT_EQ(Check("", name, {.form = reference::Form::Github}).report,
@@ -545,8 +548,7 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
       "\n"
       R"(],"invocations":[{"executionSuccessful":true,"toolExecutionNotifications":[)"
       "\n"
-      R"(]}]}]})"
-      "\n";
+      R"(]}]}]})";
   ASSERT_EQ(database.size(), 27u);
   EXPECT_EQ(log.substr(0, head.size() + rules.size()), head + rules);
   ASSERT_GE(log.size(), tail.size());
@@ -751,7 +753,7 @@ TEST(ReferenceCheckerTest, LoneCrNoteCountsEveryCrThatNoLfFollows) {
 // UTF-8 text and lone CRs are not drawn.
 TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
   const std::string database =
-      "\xEF\xBB\xBF; BOM\r\r\nA\nB\r\n;" + std::string(300, 'x') + "\r\n\x1Arest";
+      "\xEF\xBB\xBF; BOM\r\r\nA\nB\xC3\xA9\r\n;" + std::string(300, 'x') + "\r\n\x1Arest";
   const std::string lf =
       "zavtok: note: 1 line feed without a carriage return: this format ends "
       "lines with CR LF, so those lines ran together (unix2dos converts the "
@@ -765,7 +767,7 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
                 "zavtok: note: 1 line ends with a CR alone, not CR LF (a file converted to DOS "
                 "line ends twice has CR CR LF): line 1\n"
                 "zavtok: note: 1 line holds UTF-8 text, but this format is code page 437 (iconv -f "
-                "UTF-8 -t CP437 converts it): line 1\n" +
+                "UTF-8 -t CP437 converts it): line 3\n" +
                 rest);
   EXPECT_EQ(Check(database, "NAME", {.new_notes = false}).notes,
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf + rest);
@@ -774,6 +776,13 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
   EXPECT_NE(sarif.find(R"({"ruleId":"lone-carriage-return","ruleIndex":10,"level":"warning",)"),
             std::string::npos);
   EXPECT_NE(sarif.find(R"("region":{"startLine":1,"startColumn":9}}}]})"), std::string::npos);
+  // The byte order mark is no UTF-8 text of its own, with a line end after it or none.
+  for (const std::string& marked :
+       {std::string("\xEF\xBB\xBF; BOM\r\n"), std::string("\xEF\xBB\xBF")}) {
+    EXPECT_EQ(Check(marked, "NAME", {.new_notes = true}).notes,
+              "zavtok: note: NAME begins with a UTF-8 byte order mark\n"
+              "zavtok: note: NAME holds no entry line\n");
+  }
 }
 
 // Each byte above 127 is the character code page 437 shows, as the C library's own table of that
@@ -991,11 +1000,12 @@ TEST(ReferenceCheckerTest, CompareSarifHoldsTheLogToTheReferenceAfterParsing) {
             "the sarif log differs from the reference's: a literal at "
             "runs[0].invocations[0].executionSuccessful: false, not true");
   EXPECT_EQ(CompareSarif(log.substr(0, log.size() - 1), log),
-            "the sarif log does not end with an LF");
+            "the sarif log does not end at its brace");
   EXPECT_EQ(CompareSarif(replaced("DB", "D\xC3\xA9"), log),
             "the sarif log holds a byte outside printable ASCII");
-  EXPECT_EQ(CompareSarif(replaced("]}]}]}", "]}]}]"), log).substr(0, 28),
-            "the sarif log does not parse");
+  EXPECT_EQ(
+      CompareSarif(replaced(R"("version":"2.1.0",)", R"("version":"2.1.0")"), log).substr(0, 28),
+      "the sarif log does not parse");
 }
 
 }  // namespace

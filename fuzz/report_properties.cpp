@@ -35,14 +35,15 @@ struct Naming {
 };
 
 // The names the tool forms' runs give the database, one picked by the input: names that hold what
-// each form escapes, and labels that run past the 1024 bytes a form shows of a name, cut inside a
-// UTF-8 character and inside an escape.
+// each form escapes, one that begins with slashes, and labels that run past the 1024 bytes a form
+// shows of a name, cut inside a UTF-8 character and inside an escape.
 Naming NamingOf(unsigned pick) {
   const std::string long_head(1017, 'n');
   const Naming namings[] = {
       {"", ""},
       {"a:b,c%d (x).txt", ""},
       {"d\x01\t\"q\"\\ \xC3\xA9\xE9\x7F~/e.txt", ""},
+      {"//srv//x.txt", ""},
       {kStandardInputOperand, ""},
       {kStandardInputOperand, long_head + "nnnnn\xE2\x82\xAC:%,\x01z"},
       {kStandardInputOperand, long_head + "%,\x7F\xC3\xA9:z"},
@@ -197,7 +198,8 @@ std::string CheckFaultlessRun(const FuzzCase& input, const RunOutcome& run) {
 }
 
 // The properties of a run in which a read or a write fails: the faultless report cut short,
-// nothing after the failure, one line on standard error and status 1.
+// nothing after the failure, one line on standard error for each failure (the output's after the
+// database's, where the write failed after the read) and status 1.
 std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int fail_read,
                            int fail_write) {
   const std::string where = " (read " + std::to_string(fail_read) + " or write " +
@@ -205,7 +207,18 @@ std::string CheckCutReport(const RunOutcome& whole, const RunOutcome& cut, int f
   if (cut.status != kStatusIoFailure) {
     return "status " + std::to_string(cut.status) + ", not 1" + where;
   }
-  const std::string_view message = WithoutNotes(cut.errors);
+  std::string_view message = WithoutNotes(cut.errors);
+  // A write that failed after a failed read is named on a line of its own, after the read's.
+  constexpr std::string_view kOutputFailed = "zavtok: standard output: ";
+  if (const size_t first_end = message.find('\n');
+      fail_read >= 0 && fail_write >= 0 && first_end + 1 < message.size()) {
+    if (cut.writes != fail_write + 1 ||
+        message.substr(first_end + 1, kOutputFailed.size()) != kOutputFailed) {
+      return "standard error holds " + Quoted(cut.errors) +
+             ", not the database's line and the output's" + where;
+    }
+    message = message.substr(0, first_end + 1);
+  }
   if (message.empty() || message.find('\n') != message.size() - 1 ||
       message.substr(0, 8) != "zavtok: ") {
     return "standard error holds " + Quoted(cut.errors) + ", not one line" + where;
@@ -494,7 +507,8 @@ std::string CheckSarifAfterReadFailure(const FuzzCase& input, Faults faults) {
 }  // namespace
 
 // Where the github form's commands break GitHub's own rules: each line one command, ::error,
-// ::warning or ::notice with its file, line, column and title, no CR or LF in it, no ":" or ","
+// ::warning or ::notice with its file (none for a name too long to be whole in it), line, column
+// and title, no CR or LF in it, no ":" or ","
 // in the file's value, and every "%" the start of an escape GitHub reads (in the value %25, %3A
 // or %2C, in the message %25); "" when they keep them.
 std::string CheckGithubLines(std::string_view output) {
@@ -524,16 +538,22 @@ std::string CheckGithubLines(std::string_view output) {
     for (const std::string_view level : {"::error ", "::warning ", "::notice "}) {
       if (line.substr(0, level.size()) == level) at = level.size();
     }
-    if (at == 0 || line.substr(at, 5) != "file=") return fault + "is no command";
-    at += 5;
-    const size_t value_end = line.find(",line=", at);
-    if (value_end == std::string_view::npos) return fault + "has no line";
-    const std::string_view value = line.substr(at, value_end - at);
-    if (value.find_first_of(":,\r") != std::string_view::npos ||
-        !escapes_only(value, {"%25", "%3A", "%2C"})) {
-      return fault + "has a file value GitHub does not read back";
+    if (at == 0) return fault + "is no command";
+    if (line.substr(at, 5) == "line=") {
+      at += 5;
+    } else if (line.substr(at, 5) == "file=") {
+      at += 5;
+      const size_t value_end = line.find(",line=", at);
+      if (value_end == std::string_view::npos) return fault + "has no line";
+      const std::string_view value = line.substr(at, value_end - at);
+      if (value.find_first_of(":,\r") != std::string_view::npos ||
+          !escapes_only(value, {"%25", "%3A", "%2C"})) {
+        return fault + "has a file value GitHub does not read back";
+      }
+      at = value_end + 6;
+    } else {
+      return fault + "is no command";
     }
-    at = value_end + 6;
     if (!digits(line, &at) || line.substr(at, 5) != ",col=") return fault + "has no column";
     at += 5;
     if (!digits(line, &at) || line.substr(at, 15) != ",title=zavtok::")
@@ -551,7 +571,7 @@ std::string CheckGithubLines(std::string_view output) {
 // The sarif form's log against the reference's, after parsing: one document of printable ASCII
 // lines, every result naming a rule of the log, and all but the rules' list the same.
 std::string CompareSarif(std::string_view output, std::string_view expected) {
-  if (output.empty() || output.back() != '\n') return "the sarif log does not end with an LF";
+  if (output.empty() || output.back() != '}') return "the sarif log does not end at its brace";
   for (const char c : output) {
     if ((c < 32 || c > 126) && c != '\n')
       return "the sarif log holds a byte outside printable ASCII";

@@ -36,7 +36,6 @@ class BufferPlatform final : public Platform {
   void ClearTerminal() override {}
   void DiscardTypedInput() override {}
   void InstallSignalHooks() override {}
-  void RestoreSignalHooks() override {}
   bool TakeBreakPending() override { return false; }
   bool TerminalShowedBreak() override { return false; }
   bool TerminateRequested() override { return false; }

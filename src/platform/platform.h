@@ -101,12 +101,10 @@ class Platform {
   // terminate sets the terminate flag, and either makes sure that a call which begins to wait just
   // after it still gives way; a write that would take a file past the limit on the size of files
   // fails with EFBIG instead of ending the process. A signal that is ignored when the hooks are
-  // installed stays ignored. RestoreSignalHooks puts back exactly what was there before. The
-  // console channel installs them as the run starts, for the rest of the process's life, so that
-  // no signal at any moment of a run, nor after its last write, ends the process by the signal;
-  // only in-process users such as tests restore them.
+  // installed stays ignored. The console channel installs them as the run starts, for the rest of
+  // the process's life, so that no signal at any moment of a run, nor after its last write, ends
+  // the process by the signal: nothing puts them back, and a second install changes nothing.
   virtual void InstallSignalHooks() = 0;
-  virtual void RestoreSignalHooks() = 0;
 
   // Answers whether the interrupt key was pressed since the last call, and clears the flag. The
   // key also ends a call that it found waiting (EINTR) and is then still pending here.

@@ -372,44 +372,31 @@ void PosixPlatform::InstallSignalHooks() {
   g_break_from_terminal = 0;
   g_interrupt_count = 0;
   g_terminate_requested = 0;
-  for (SignalHook& hook : hooks_) {
-    hook.hooked = false;
-    if (sigaction(hook.signal, nullptr, &hook.previous) != 0) continue;
+  for (const int signal : kHookedSignals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0) continue;
     // What the parent chose stands: a signal it ignores (nohup, trap '' INT, a shell's background
     // job) stays ignored, and only a signal at its default is taken. The alarm is the run's own.
-    const bool at_default =
-        (hook.previous.sa_flags & SA_SIGINFO) == 0 && hook.previous.sa_handler == SIG_DFL;
-    if (hook.signal != SIGALRM && !at_default) continue;
+    const bool at_default = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+    if (signal != SIGALRM && !at_default) continue;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    if (hook.signal == SIGXFSZ) {
+    if (signal == SIGXFSZ) {
       // Ignored, a write past the limit on the size of files fails with EFBIG, which names the
       // failure; at its default the signal would end the process without a word.
       action.sa_handler = SIG_IGN;
-      hook.hooked = sigaction(hook.signal, &action, nullptr) == 0;
+      sigaction(signal, &action, nullptr);
       continue;
     }
-    action.sa_sigaction = hook.signal == SIGINT    ? OnInterrupt
-                          : hook.signal == SIGALRM ? OnAlarm
-                                                   : OnTerminate;
+    action.sa_sigaction = signal == SIGINT    ? OnInterrupt
+                          : signal == SIGALRM ? OnAlarm
+                                              : OnTerminate;
     // No SA_RESTART: a call that waits for a FIFO, a pipe or a terminal ends with EINTR, and the
     // platform decides from the flags whether to wait again.
     action.sa_flags = SA_SIGINFO;
-    hook.hooked = sigaction(hook.signal, &action, nullptr) == 0;
+    sigaction(signal, &action, nullptr);
   }
   hooks_installed_ = true;
-}
-
-void PosixPlatform::RestoreSignalHooks() {
-  if (!hooks_installed_) return;
-  for (SignalHook& hook : hooks_) {
-    if (!hook.hooked) continue;
-    // The alarm a signal set must not outlive its handler: unhandled, it would end the process.
-    if (hook.signal == SIGALRM) ::alarm(0);
-    sigaction(hook.signal, &hook.previous, nullptr);
-    hook.hooked = false;
-  }
-  hooks_installed_ = false;
 }
 
 bool PosixPlatform::TakeBreakPending() {

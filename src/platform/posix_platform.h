@@ -36,7 +36,6 @@ class PosixPlatform final : public Platform {
   void ClearTerminal() override;
   void DiscardTypedInput() override;
   void InstallSignalHooks() override;
-  void RestoreSignalHooks() override;
   bool TakeBreakPending() override;
   bool TerminalShowedBreak() override;
   bool TerminateRequested() override;
@@ -71,24 +70,14 @@ class PosixPlatform final : public Platform {
   template <typename Call>
   auto Retried(Call call);
 
-  // One signal of the run and what was there before its hook.
-  struct SignalHook {
-    int signal;
-    bool hooked;
-    struct sigaction previous;
-  };
-
   bool terminal_output_ = false;
   bool handles_differ_ = true;
   bool cut_short_ = false;
   int unwaiting_[kStandardHandles] = {kNotOpened, kNotOpened, kNotOpened};
   TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;
-  SignalHook hooks_[5] = {{SIGINT, false, {}},
-                          {SIGTERM, false, {}},
-                          {SIGHUP, false, {}},
-                          {SIGALRM, false, {}},
-                          {SIGXFSZ, false, {}}};
+  // The signals the hooks take where the parent left them at their default (the alarm always).
+  static constexpr int kHookedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGXFSZ};
 };
 
 }  // namespace zavtok

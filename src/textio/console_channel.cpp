@@ -25,7 +25,8 @@ ConsoleChannel::ConsoleChannel(Platform& platform, RunState& state, size_t buffe
 }
 
 void ConsoleChannel::Start(bool clear_screen) {
-  // The hooks are the channel's from here to EndRun, which restores them.
+  // The hooks stay from here to the process's exit: a signal after the run's last write, or once
+  // its status is decided, still never ends the process by the signal.
   platform_.InstallSignalHooks();
   fill_ = 0;
   if (platform_.StandardHandlesDiffer()) {
@@ -118,15 +119,16 @@ void ConsoleChannel::NameFailure(const Failure& failure) {
 }
 
 void ConsoleChannel::NameFailures() {
-  // A run's failure is named in one line: the database's, which came first where both failed (an
-  // input never fails after the output), else the output's.
-  const Failure& input = state_.input_failure();
-  if (input.happened() && !input_failure_named_) {
+  // Each failure is named once, in the order they came: the database's, then the output's. An
+  // input never fails after the output, but the output may fail after the database did, as when
+  // the lines that close a failed database's output do not go: the report is then cut, and the
+  // user must learn that too.
+  if (const Failure& input = state_.input_failure(); input.happened() && !input_failure_named_) {
     NameFailure(input);
     input_failure_named_ = true;
   }
   if (const Failure& output = state_.output_failure();
-      output.happened() && !input.happened() && !output_failure_named_) {
+      output.happened() && !output_failure_named_) {
     NameFailure(output);
     output_failure_named_ = true;
   }

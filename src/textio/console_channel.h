@@ -112,8 +112,8 @@ class ConsoleChannel {
     input_failure_named_ = false;
   }
   // Ends the output of one database: emits what the buffer holds (in Console mode followed by a
-  // break check), then names on standard error, once, the database's failure or, where the
-  // database did not fail, the output's.
+  // break check), then names on standard error each failure not named yet, once: the database's,
+  // then the output's.
   void EndDatabase();
 
   // Ends the run: emits what the buffer holds (in Console mode followed by a last break check),
@@ -135,8 +135,8 @@ class ConsoleChannel {
   void BreakCheck();
   // Records a failed write of standard output.
   void OutputFailed(int error) { state_.RecordFailure(Side::Output, kStandardOutputName, error); }
-  // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for the failure not named
-  // yet: the database's, or the output's where the database did not fail.
+  // Writes "zavtok: <subject>: <reason>[ <detail>]" on standard error for each failure not named
+  // yet: the database's, then the output's, which may follow it.
   void NameFailures();
   void NameFailure(const Failure& failure);
 

@@ -430,7 +430,7 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
             "],\"invocations\":[{\"executionSuccessful\":false,\"toolExecutionNotifications\":[\n"
             "{\"level\":\"error\",\"message\":{\"text\":\"missing:1.txt: "
             "ENOENT\"},\"locations\":[" +
-            location + "\"missing%3A1.txt\",\"index\":1}}}]}\n" + "]}]}]}\n");
+            location + "\"missing%3A1.txt\",\"index\":1}}}]}\n" + "]}]}]}");
     EXPECT_EQ(platform_.errors, "zavtok: missing:1.txt: ENOENT\n");
   });
   // A run that went well says so, an empty file's length is 0, and the last database's failure
@@ -441,7 +441,7 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
     const std::string tail =
         "],\"artifacts\":[\n{\"location\":{\"uri\":\"QUARVEL.TXT\"},\"length\":0}\n],"
         "\"invocations\":[{"
-        "\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n]}]}]}\n";
+        "\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n]}]}]}";
     EXPECT_EQ(platform_.output.substr(platform_.output.size() - tail.size()), tail);
   });
   OnBothPaths([&] {
@@ -452,7 +452,7 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
         "\"executionSuccessful\":false,\"toolExecutionNotifications\":[\n"
         "{\"level\":\"error\",\"message\":{\"text\":\"QUARVEL.TXT: EIO\"},"
         "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":"
-        "\"QUARVEL.TXT\",\"index\":0}}}]}\n]}]}]}\n";
+        "\"QUARVEL.TXT\",\"index\":0}}}]}\n]}]}]}";
     EXPECT_EQ(platform_.output.substr(platform_.output.size() - tail.size()), tail);
   });
 }
@@ -576,7 +576,8 @@ TEST_F(ReportTest, LongNamesAreCutAlikeOnBothPaths) {
   };
   const Case cases[] = {
       {"gcc", std::string(1021, 'n') + ":2:7: error: "},
-      {"github", "::error file=" + std::string(1021, 'n') + ",line=2,col=7,"},
+      // Its whole name does not fit a command's file: it names none, rather than another path.
+      {"github", "::error line=2,col=7,"},
       {"json", "{\"file\":\"" + std::string(1021, 'n') + "\\u0001mm\",\"line\":2,"},
   };
   for (const Case& c : cases) {

@@ -99,7 +99,8 @@ class FaultInjectionTest : public ::testing::Test {
     const std::string trace = outputs_ / "probe.txt";
     const pid_t probe = Start(outputs_.path(), {"strace", "-o", trace, "true"},
                               outputs_ / "probe.out", outputs_ / "probe.err");
-    const int status = Reap(probe, Clock::now() + kHang);
+    // Given the time it takes: a probe cut off by a loaded machine would skip the sweep.
+    const int status = Reap(probe, Clock::time_point::max());
     if (status == 127) GTEST_SKIP() << "strace is not installed";
     if (status != 0) {
       GTEST_SKIP() << "strace cannot trace here (ptrace refused?): "
@@ -292,8 +293,7 @@ TEST_F(FaultInjectionTest, EveryFailingCallOfTheLookupEndsTheRunCleanly) {
 }
 
 // Reads each file named on its command line as bytes and parses every line that its LF ends as
-// one JSON object; a last line cut short, with no LF, is left alone. Prints the name of each file
-// with a line that does not parse.
+// one JSON object. Prints the name of each file with a line that does not parse.
 constexpr char kParseJsonLines[] =
     "import json, sys\n"
     "for name in sys.argv[1:]:\n"
@@ -356,7 +356,6 @@ void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
     for (const int n : Occurrences(total)) injections.push_back({"write", error, before + n});
   }
   const std::vector<Result> results = RunAll(injections, arguments, true);
-  std::vector<std::string> json_outputs;
   for (size_t i = 0; i < injections.size(); ++i) {
     const Injection& injection = injections[i];
     const Result& run = results[i];
@@ -384,18 +383,17 @@ void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
     EXPECT_EQ(after.find("read("), std::string::npos) << after.substr(0, 300);
     EXPECT_EQ(after.find("openat("), std::string::npos) << after.substr(0, 300);
     EXPECT_EQ(after.find("write(1,"), std::string::npos) << after.substr(0, 300);
-    if (std::find(form.begin(), form.end(), "--format=json") != form.end()) {
-      json_outputs.push_back(Output(i));
-    }
   }
-  if (json_outputs.empty()) return;
+  if (std::find(form.begin(), form.end(), "--format=json") == form.end()) return;
+  // Each cut output is a byte prefix of the faultless one, so that every line its LF ends is one
+  // of the faultless output's lines: those are parsed, once. The parser is given the time it
+  // takes, which grows with the load of the machine; it has nothing to wait for.
   const std::string python = FindProgram("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed: the json lines are not parsed";
-  std::vector<std::string> parse = {python, "-c", kParseJsonLines};
-  parse.insert(parse.end(), json_outputs.begin(), json_outputs.end());
   const pid_t parser =
-      Start(outputs_.path(), parse, outputs_ / "parsed.out", outputs_ / "parsed.err");
-  EXPECT_EQ(Reap(parser, Clock::now() + kHang), 0) << ReadFile(outputs_ / "parsed.err");
+      Start(outputs_.path(), {python, "-c", kParseJsonLines, outputs_ / "whole.out"},
+            outputs_ / "parsed.out", outputs_ / "parsed.err");
+  EXPECT_EQ(Reap(parser, Clock::time_point::max()), 0) << ReadFile(outputs_ / "parsed.err");
   const std::string unparsed = ReadFile(outputs_ / "parsed.out");
   EXPECT_TRUE(unparsed.empty()) << "json lines that do not parse:\n" << unparsed.substr(0, 1000);
 }
@@ -435,6 +433,50 @@ TEST(LastingOutputFailureTest, FullDeviceIsNamedOnceOverSeveralFiles) {
     }
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors, "zavtok: standard output: No space left on device\n");
+  }
+}
+
+// An output that fails after a database failed is named too, on a line of its own after the
+// database's, in every form: on a full device, and at the limit on the size of files that prlimit
+// sets, where the first write takes what fits. A device takes each line as it comes, so there the
+// report's banner and the sarif log's opening fail before the database is opened, and only the
+// output's failure is named. The FILE after them is never checked.
+TEST(LastingOutputFailureTest, OutputFailingAfterAMissingFileIsNamedToo) {
+  ScratchDirectory directory;
+  directory.Write("small.txt", "V\t0001\tvendor\r\nV\t0001\tagain\r\n");
+  const std::string prlimit = FindProgram("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed";
+  struct Form {
+    std::vector<std::string> options;
+    bool writes_before_opening;  // a line before the first database is open
+  };
+  const Form forms[] = {{{}, true},
+                        {{"-n"}, true},
+                        {{"--format=gcc"}, false},
+                        {{"--format=json"}, false},
+                        {{"--format=github"}, false},
+                        {{"--format=sarif"}, true}};
+  const std::string missing = "zavtok: nosuch.txt: No such file or directory\n";
+  for (const bool device : {true, false}) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(device ? "a full device, " : "a file at its size limit, ") +
+                   (form.options.empty() ? "report" : form.options[0]));
+      Launch launch;
+      launch.directory = directory.path();
+      launch.output = Path(device ? "/dev/full" : directory / "report.txt");
+      if (!device) launch.arguments = {"--fsize=10", ZAVTOK_BINARY};
+      launch.arguments.insert(launch.arguments.end(), form.options.begin(), form.options.end());
+      launch.arguments.insert(launch.arguments.end(), {"--", "nosuch.txt", "small.txt"});
+      const Outcome outcome = RunProgram(device ? ZAVTOK_BINARY : prlimit, launch);
+      EXPECT_EQ(outcome.status, 1);
+      if (device) {
+        EXPECT_EQ(outcome.errors, (form.writes_before_opening ? "" : missing) +
+                                      "zavtok: standard output: No space left on device\n");
+      } else {
+        EXPECT_EQ(outcome.errors, missing + "zavtok: standard output: File too large\n");
+        EXPECT_EQ(ReadFile(directory / "report.txt").size(), 10u);
+      }
+    }
   }
 }
 

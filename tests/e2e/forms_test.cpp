@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/process.h"
@@ -210,6 +213,75 @@ TEST(FormsTest, GithubFormIsOneWorkflowCommandPerGccLine) {
   }
 }
 
+// The properties of a workflow command as GitHub's runner reads them: the command's name, then
+// after a blank KEY=VALUE pairs apart by commas up to "::", each value with %25, %0D, %0A, %3A
+// and %2C read back; false when `line` is no command.
+bool ReadCommandProperties(std::string_view line, std::map<std::string, std::string>* properties) {
+  if (!line.starts_with("::")) return false;
+  line.remove_prefix(2);
+  const size_t end = line.find("::");
+  if (end == std::string_view::npos) return false;
+  const std::string_view head = line.substr(0, end);
+  const size_t blank = head.find(' ');
+  if (blank == std::string_view::npos) return true;
+  for (std::string_view rest = head.substr(blank + 1); !rest.empty();) {
+    const std::string_view pair = rest.substr(0, rest.find(','));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    const size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::string value(pair.substr(equals + 1));
+    for (const auto& [escape, byte] : std::initializer_list<std::pair<std::string, char>>{
+             {"%0D", '\r'}, {"%0A", '\n'}, {"%3A", ':'}, {"%2C", ','}, {"%25", '%'}}) {
+      for (size_t at = value.find(escape); at != std::string::npos;
+           at = value.find(escape, at + 1)) {
+        value.replace(at, 3, 1, byte);
+      }
+    }
+    (*properties)[std::string(pair.substr(0, equals))] = value;
+  }
+  return true;
+}
+
+// An annotation never names a path other than the database's: a name whose escaped property fits
+// the 1024 bytes a command gives it is its file whole, read back as itself; a longer one, such as
+// a name of 1006 bytes with 200 colons, whose escapes take 1406, names no file at all. The line
+// and column stand either way.
+TEST(FormsTest, GithubAnnotationNamesTheWholeFileOrNone) {
+  ScratchDirectory scratch;
+  scratch.Write("faulty.txt", "V\t0001\tv\r\nV\t0001\tw\r\n");
+  struct Case {
+    std::string name;
+    bool named;
+  };
+  const Case cases[] = {
+      {"a:b,c%d.txt", true},
+      {std::string(200, ':') + std::string(806, 'n'), false},
+      {std::string(1024, 'n'), true},
+      {std::string(1025, 'n'), false},
+      {std::string(1018, 'n') + "%:", true},
+      {std::string(1019, 'n') + "%:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.name.size()) + " bytes, " + c.name.substr(0, 12));
+    const Outcome run =
+        RunZavtok(scratch.path(), {"--format=github", "--label=" + c.name, "--", "-"}, "github.txt",
+                  Path(scratch / "faulty.txt"));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> commands = Lines(ReadFile(scratch / "github.txt"));
+    ASSERT_EQ(commands.size(), 2u);
+    for (const std::string& command : commands) {
+      std::map<std::string, std::string> properties;
+      ASSERT_TRUE(ReadCommandProperties(command, &properties)) << command;
+      EXPECT_EQ(properties.count("file"), c.named ? 1u : 0u) << command.substr(0, 80);
+      if (c.named) {
+        EXPECT_EQ(properties["file"], c.name);
+      }
+      EXPECT_EQ(properties.count("line"), 1u);
+      EXPECT_EQ(properties["col"], "3");
+    }
+  }
+}
+
 // The staged file named as itself: a hook's lines open with the database's own name.
 TEST(FormsTest, LabelNamesTheFileReadFromStandardInput) {
   ScratchDirectory scratch;
@@ -305,7 +377,8 @@ std::string PythonWithJsonSchema() {
 }
 
 // Every log of the sarif form is valid SARIF 2.1.0: on the sample, on a database of every fault
-// and every note, on several FILEs with a missing one and standard input, and on random
+// and every note, on several FILEs with a missing one and standard input, under labels (one that
+// begins with slashes), and on random
 // databases; then the SARIF Multitool checks SARIF's own rules on them.
 TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   const std::string tools = SarifTools();
@@ -341,6 +414,9 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
     scratch.Write("random.txt", RandomDatabase(random));
     log({"random.txt", "random.txt"}, 0, Path("/dev/null"));
   }
+  // The Multitool, whose rules are held to the first five logs, takes any name that begins with a
+  // slash for a reference that cannot be based on another.
+  log({"--label=//srv/QUARVEL.TXT", "-"}, 0, Path(scratch / "QUARVEL.TXT"));
   std::vector<std::string> arguments = {"-c", kValidateSarif, schema};
   arguments.insert(arguments.end(), logs.begin(), logs.end());
   const Outcome validated = RunTool(python, scratch.path(), arguments);
@@ -364,6 +440,146 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   EXPECT_NE(checked.output.find("Analysis completed successfully"), std::string::npos)
       << checked.output << checked.errors;
   EXPECT_EQ(checked.output.find(": error "), std::string::npos) << checked.output;
+}
+
+// Reads each sarif log named on the command line, each followed by the name it was given in
+// hexadecimal, as RFC 3986 is read by python3's urllib: every URI of the log is a relative
+// reference with no scheme and no host, a path that reads back as the name. Prints each that is
+// not, and the number of URIs read.
+constexpr char kReadUris[] =
+    "import json, sys, urllib.parse\n"
+    "count = 0\n"
+    "for path, name in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+    "    run = json.load(open(path))['runs'][0]\n"
+    "    uris = [a['location']['uri'] for a in run['artifacts']]\n"
+    "    uris += [l['physicalLocation']['artifactLocation']['uri']\n"
+    "             for r in run['results'] for l in r['locations']]\n"
+    "    for uri in uris:\n"
+    "        count += 1\n"
+    "        parts = urllib.parse.urlsplit(uri)\n"
+    "        named = urllib.parse.unquote_to_bytes(parts.path)\n"
+    "        if parts.scheme or parts.netloc or parts.query or parts.fragment or \\\n"
+    "                named != bytes.fromhex(name):\n"
+    "            print(path, uri, parts, named)\n"
+    "print(count)\n";
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// A name that begins with slashes, as a FILE (a valid path) or a label gives it, makes no URI that
+// names a host: the slashes after the first are %2F. Every other name reads back as itself too,
+// the bytes a URI gives a meaning of their own escaped.
+TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ScratchDirectory scratch;
+  scratch.Write("x.txt", "");
+  struct Case {
+    std::string name;
+    std::string uri;
+  };
+  const Case cases[] = {
+      {"//evil.example/x", "/%2Fevil.example/x"},
+      {"///x", "/%2F%2Fx"},
+      {"//", "/%2F"},
+      {"/", "/"},
+      {"/srv//x", "/srv//x"},
+      {"x//y", "x//y"},
+      {"./x", "./x"},
+      {"a:b/c", "a%3Ab/c"},
+      {"?q#f", "%3Fq%23f"},
+      {"%2F", "%252F"},
+      {"\\\\srv\\x", "%5C%5Csrv%5Cx"},
+      {"(standard input)", "%28standard%20input%29"},
+      // The unreserved characters as themselves, and the bytes next to their ranges escaped.
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"@[`{/:", "%40%5B%60%7B/%3A"},
+      {"caf\xC3\xA9 \xE9", "caf%C3%A9%20%E9"},
+  };
+  std::vector<std::string> arguments = {"-c", kReadUris};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string log = "uri" + std::to_string(i) + ".sarif";
+    const Outcome run =
+        RunZavtok(scratch.path(), {"--format=sarif", "--label=" + c.name, "--", "-"}, log);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(ReadFile(scratch / log).find("\"uri\":\"" + c.uri + "\""), std::string::npos)
+        << ReadFile(scratch / log);
+    arguments.insert(arguments.end(), {log, Hex(c.name)});
+  }
+  // A FILE that begins with two slashes: the same file on Linux, and the same name in the log.
+  const std::string file = "/" + scratch / "x.txt";
+  const Outcome run = RunZavtok(scratch.path(), {"--format=sarif", "--", file}, "file.sarif");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(ReadFile(scratch / "file.sarif").find("\"uri\":\"/%2F"), std::string::npos);
+  arguments.insert(arguments.end(), {"file.sarif", Hex(file)});
+  const Outcome read = RunTool(python, scratch.path(), arguments);
+  EXPECT_EQ(read.status, 0) << read.errors;
+  // Each log holds the database's artifact and its note's location.
+  EXPECT_EQ(read.output, std::to_string(2 * (std::size(cases) + 1)) + "\n");
+}
+
+// Reads the log named first as bytes and json-parses it whole and cut at every byte: prints the
+// number of cuts that parse, 0 when only the whole log is a document.
+constexpr char kParseEveryCut[] =
+    "import json, sys\n"
+    "data = open(sys.argv[1], 'rb').read().decode('ascii')\n"
+    "json.loads(data)\n"
+    "parsed = 0\n"
+    "for size in range(len(data)):\n"
+    "    try:\n"
+    "        json.loads(data[:size])\n"
+    "        parsed += 1\n"
+    "        print('a document at', size, 'of', len(data), 'bytes', file=sys.stderr)\n"
+    "    except ValueError:\n"
+    "        pass\n"
+    "print(parsed)\n";
+
+// A SARIF log that was not wholly written never reads as a whole one: cut at any byte, its last
+// included, it does not parse in python3. The run that wrote it cut short, at the limit on the
+// size of files one or two bytes short of the log, names the failure and ends with status 1.
+TEST(FormsTest, SarifLogCutAtAnyByteIsNoDocument) {
+  const std::string python = FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ScratchDirectory scratch;
+  scratch.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
+  const std::vector<std::string> arguments = {"--format=sarif", "--", "QUARVEL.TXT", "missing.txt"};
+  const Outcome whole = RunZavtok(scratch.path(), arguments, "whole.sarif");
+  ASSERT_EQ(whole.status, 1) << whole.errors;
+  const std::string log = ReadFile(scratch / "whole.sarif");
+  const Outcome parsed = RunTool(python, scratch.path(), {"-c", kParseEveryCut, "whole.sarif"});
+  EXPECT_EQ(parsed.status, 0) << parsed.errors;
+  EXPECT_EQ(parsed.output, "0\n") << parsed.errors;
+
+  const std::string prlimit = FindProgram("prlimit");
+  if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed: no run was cut short";
+  for (const size_t short_by : {1, 2}) {
+    SCOPED_TRACE(std::to_string(short_by) + " bytes short");
+    std::vector<std::string> limited = {"--fsize=" + std::to_string(log.size() - short_by),
+                                        ZAVTOK_BINARY};
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    Launch run;
+    run.directory = scratch.path();
+    run.arguments = limited;
+    run.output = Path(scratch / "cut.sarif");
+    const Outcome cut = RunProgram(prlimit, run);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.errors,
+              "zavtok: missing.txt: No such file or directory\n"
+              "zavtok: standard output: File too large\n");
+    EXPECT_EQ(ReadFile(scratch / "cut.sarif"), log.substr(0, log.size() - short_by));
+    const Outcome read =
+        RunTool(python, scratch.path(), {"-c", "import json; json.load(open('cut.sarif'))"});
+    EXPECT_NE(read.status, 0) << "the cut log parses";
+  }
 }
 
 }  // namespace

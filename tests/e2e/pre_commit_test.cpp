@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,7 +61,7 @@ class PreCommitTest : public ::testing::Test {
   }
   void Stage(const std::string& name, const std::string& bytes) {
     Put(name, bytes);
-    Git(*database_, {"add", name});
+    Git(*database_, {"add", "--", name});
   }
 
   // A command of the database's repository that may run the framework: offline where it can be.
@@ -117,6 +118,87 @@ TEST_F(PreCommitTest, TryRepoChecksEveryStagedDatabaseAndNothingElse) {
       EXPECT_NE(tried.output.find(text), std::string::npos) << text << " in\n" << tried.output;
     }
   }
+}
+
+// A staged name as the gcc form shows it: each control byte as \xHH.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      shown += c;
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  }
+  return shown;
+}
+
+// The framework puts the staged names after the hook's entry. Names that read as every option,
+// as the end of the options and as standard input, abbreviated and with values, and names with
+// blanks and line ends, each a directory's QUARVEL.TXT with a duplicate in it: each one is checked
+// as the file it is, none switches the check off or makes it refuse its command line.
+TEST_F(PreCommitTest, HostileStagedNamesAreCheckedAsFiles) {
+  const std::string names[] = {
+      "-V/QUARVEL.TXT",
+      "-h/QUARVEL.TXT",
+      "-n/QUARVEL.TXT",
+      "-nV/QUARVEL.TXT",
+      "-x/QUARVEL.TXT",
+      "-/QUARVEL.TXT",
+      "--/QUARVEL.TXT",
+      "--version/QUARVEL.TXT",
+      "--help/QUARVEL.TXT",
+      "--v/QUARVEL.TXT",
+      "--strict/QUARVEL.TXT",
+      "--line-numbers/QUARVEL.TXT",
+      "--format=json/QUARVEL.TXT",
+      "--format/QUARVEL.TXT",
+      "--label=x/QUARVEL.TXT",
+      "--label/QUARVEL.TXT",
+      "--nosuch/QUARVEL.TXT",
+      "a b/QUARVEL.TXT",
+      " -V/QUARVEL.TXT",
+      "tab\there/QUARVEL.TXT",
+      "new\nline/QUARVEL.TXT",
+      "-V\n/quarvel.txt",
+  };
+  for (const std::string& name : names) Stage(name, kDuplicate);
+  const Outcome tried = InDatabase({"pre-commit", "try-repo", hooks_.path(), "zavtok"});
+  EXPECT_EQ(tried.status, 1) << tried.output << tried.errors;
+  EXPECT_NE(tried.output.find("exit code: 3"), std::string::npos) << tried.output;
+  for (const std::string& name : names) {
+    const std::string line = Shown(name) + ":2:3: error: VENDOR 0E11 duplicated\n";
+    EXPECT_NE(tried.output.find(line), std::string::npos) << line << "not in\n" << tried.output;
+  }
+  // Nothing but the checks spoke: no version, no help, no refusal.
+  for (const std::string text : {"zavtok 0.02", "Usage:", "Try 'zavtok --help'"}) {
+    EXPECT_EQ(tried.output.find(text), std::string::npos) << text << " in\n" << tried.output;
+  }
+}
+
+// Two thousand staged databases, which the framework hands to several runs at once, one of them
+// under a name that reads as -V: every one is checked, its fault shown, and the commit blocked.
+TEST_F(PreCommitTest, OneHostileNameAmongThousandsOfStagedFilesSwitchesNothingOff) {
+  constexpr int kFiles = 2000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d/QUARVEL.TXT", i == kFiles / 2 ? "-V" : "d", i);
+    names.push_back(name);
+    Put(name, kDuplicate);
+  }
+  Git(*database_, {"add", "."});
+  const Outcome tried = InDatabase({"pre-commit", "try-repo", hooks_.path(), "zavtok"});
+  EXPECT_EQ(tried.status, 1) << tried.errors;
+  int shown = 0;
+  for (const std::string& name : names) {
+    shown += tried.output.find(name + ":2:3: error:") != std::string::npos;
+  }
+  EXPECT_EQ(shown, kFiles) << "files left unchecked";
+  EXPECT_NE(tried.output.find("-V1000/QUARVEL.TXT:2:3: error:"), std::string::npos);
+  EXPECT_EQ(tried.output.find("zavtok 0.02"), std::string::npos) << "the version was shown";
 }
 
 TEST_F(PreCommitTest, ThreeLinesOfConfigurationBlockAFaultyCommit) {

@@ -522,9 +522,6 @@ TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
   const auto duration = durations[1];
   const std::string whole = ReadFile(report);
   ASSERT_EQ(ReadFile(errors), "");
-  // The run is surely before its last FILE while this much of the report is still to come: more
-  // than one output buffer.
-  const size_t surely_before_the_end = whole.size() - std::min(whole.size(), size_t{200 * 1024});
 
   std::mt19937 random(23);
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -544,9 +541,20 @@ TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
     std::this_thread::sleep_for(
         std::uniform_int_distribution<Clock::rep>(0, duration.count())(random) *
         Clock::duration(1));
+    // The run is stopped while what it has written is read and the signal is sent: a signal sent
+    // to a stopped process is taken before the process runs on, so `written` is what the run had
+    // written when the signal came, however long this process was kept from running meanwhile.
+    kill(run, SIGSTOP);
+    int stopped = 0;
+    while (waitpid(run, &stopped, WUNTRACED) < 0 && errno == EINTR) {
+    }
     const size_t written = ReadFile(report).size();
-    kill(run, sent);
-    const int status = ExitStatus(run, kTerminalDeadline);
+    int status = WIFEXITED(stopped) ? WEXITSTATUS(stopped) : -1;
+    if (WIFSTOPPED(stopped)) {
+      kill(run, sent);
+      kill(run, SIGCONT);
+      status = ExitStatus(run, kTerminalDeadline);
+    }
     const std::string shown = ReadFile(report);
     ASSERT_NE(status, -1) << "the run hung";
     EXPECT_NE(status, 128 + sent) << "the signal ended the process, " << written << " of "
@@ -561,8 +569,9 @@ TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
     EXPECT_TRUE(status == 255 || status == 0) << status;
     EXPECT_EQ(ReadFile(errors), "");
     if (status == 0) {
+      // Only a signal taken once the status was decided leaves it 0: after the last write.
       EXPECT_EQ(shown.size(), whole.size()) << "status 0 with a part of the report";
-      EXPECT_GE(written, surely_before_the_end)
+      EXPECT_EQ(written, whole.size())
           << "status 0 for a signal sent with " << whole.size() - written << " bytes to come";
     } else {
       ++ended_by_signal;

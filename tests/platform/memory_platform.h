@@ -85,7 +85,6 @@ class MemoryPlatform final : public Platform {
   void ClearTerminal() override { ++clears; }
   void DiscardTypedInput() override { ++discards; }
   void InstallSignalHooks() override { hooks_installed = true; }
-  void RestoreSignalHooks() override { hooks_installed = false; }
   bool TakeBreakPending() override;
   bool TerminalShowedBreak() override { return break_shown_by_terminal; }
   bool TerminateRequested() override;

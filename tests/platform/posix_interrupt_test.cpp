@@ -186,7 +186,6 @@ TEST(PosixInterruptTest, WaitBegunAfterTheSignalIsCutShortAllTheSame) {
     char byte;
     const ssize_t result = read(ends[0], &byte, 1);
     const bool cut_short = result < 0 && errno == EINTR && platform.TerminateRequested();
-    platform.RestoreSignalHooks();
     _exit(cut_short ? kPassed : kFailed);
   }
   EXPECT_EQ(WaitWithDeadline(child), kPassed);

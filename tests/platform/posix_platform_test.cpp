@@ -1,6 +1,6 @@
-// The real platform's own rules, tested in the test's process: the signal hooks it installs and
-// restores, the directory listing, and the name of the terminal's character set; and, in a child
-// process, how an ending run finishes a write that a signal cut short.
+// The real platform's own rules, tested in the test's process: the directory listing and the name
+// of the terminal's character set; and, in a child process, the signal hooks it installs for the
+// rest of the process's life and how an ending run finishes a write that a signal cut short.
 #include "platform/posix_platform.h"
 
 #include <fcntl.h>
@@ -41,64 +41,48 @@ Disposition Of(int signal) {
 
 void OnTestSignal(int) {}
 
-// The dispositions of the run's signals, put back whatever the test does.
-class SignalDispositions {
- public:
-  SignalDispositions() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
-  }
-  ~SignalDispositions() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  }
+// What a child that installs the hooks twice found, as its exit status.
+enum HooksFound { kHooksAsTheyShould = 0, kFirstInstallWrong, kSecondInstallChanged, kHandlerLost };
+
+// In a child, the dispositions set as a parent may leave them, the hooks installed twice: they
+// are taken only where the signal was at its default (the alarm always), and a handler of the
+// caller's stays its own. The size limit's signal is taken by being ignored, so that a write past
+// the limit fails instead; where the caller handles it, it stays so. The hooks stay for the rest
+// of the process's life: nothing puts the dispositions back, and a second install changes
+// nothing.
+TEST(PosixSignalHooksTest, HooksAreTakenOnlyWhereTheSignalWasAtItsDefault) {
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGXFSZ};
-
- private:
-  struct sigaction saved_[std::size(kSignals)];
-};
-
-// One round of the test below, the dispositions set by the caller.
-void InstallAndRestoreTwice(bool size_limit_handled) {
-  using enum Disposition;
-  const Disposition size_limit = size_limit_handled ? Other : Default;
-  const std::vector<Disposition> before = {Default, Ignored, Other, Default, size_limit};
-  const std::vector<Disposition> hooked = {RunsHook, Ignored, Other, RunsHook,
-                                           size_limit_handled ? Other : Ignored};
-  const auto now = [] {
-    std::vector<Disposition> all;
-    for (int signal : SignalDispositions::kSignals) all.push_back(Of(signal));
-    return all;
-  };
-  PosixPlatform platform;
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    platform.InstallSignalHooks();
-    EXPECT_EQ(now(), hooked);
-    platform.InstallSignalHooks();  // a second install changes nothing, not even the saved ones
-    platform.RestoreSignalHooks();
-    EXPECT_EQ(now(), before);
-    struct sigaction hangup {};
-    sigaction(SIGHUP, nullptr, &hangup);
-    EXPECT_EQ(hangup.sa_handler, &OnTestSignal);
-    platform.RestoreSignalHooks();  // a second restore changes nothing
-    EXPECT_EQ(now(), before);
-  }
-  EXPECT_EQ(alarm(0), 0u) << "an alarm outlived the hooks";
-}
-
-// Install, restore, install again, restore again: the hooks are taken only where the signal was
-// at its default (the alarm always), and each restore puts back exactly what was there, the
-// handler of a caller included. The size limit's signal is taken by being ignored, so that a
-// write past the limit fails instead; where the caller handles it, it stays so.
-TEST(PosixSignalHooksTest, InstallAndRestoreTwice) {
-  const SignalDispositions kept;
   for (const bool size_limit_handled : {false, true}) {
     SCOPED_TRACE(size_limit_handled ? "SIGXFSZ handled by the caller" : "SIGXFSZ at its default");
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_IGN);
-    signal(SIGHUP, OnTestSignal);
-    signal(SIGALRM, SIG_DFL);
-    signal(SIGXFSZ, size_limit_handled ? OnTestSignal : SIG_DFL);
-    InstallAndRestoreTwice(size_limit_handled);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      using enum Disposition;
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_IGN);
+      signal(SIGHUP, OnTestSignal);
+      signal(SIGALRM, SIG_DFL);
+      signal(SIGXFSZ, size_limit_handled ? OnTestSignal : SIG_DFL);
+      const std::vector<Disposition> hooked = {RunsHook, Ignored, Other, RunsHook,
+                                               size_limit_handled ? Other : Ignored};
+      const auto now = [] {
+        std::vector<Disposition> all;
+        for (int signal : kSignals) all.push_back(Of(signal));
+        return all;
+      };
+      PosixPlatform platform;
+      platform.InstallSignalHooks();
+      if (now() != hooked) _exit(kFirstInstallWrong);
+      platform.InstallSignalHooks();
+      if (now() != hooked) _exit(kSecondInstallChanged);
+      struct sigaction hangup {};
+      sigaction(SIGHUP, nullptr, &hangup);
+      _exit(hangup.sa_handler == &OnTestSignal ? kHooksAsTheyShould : kHandlerLost);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kHooksAsTheyShould);
   }
 }
 

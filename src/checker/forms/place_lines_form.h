@@ -25,7 +25,10 @@ enum PlaceLine : size_t { kDiagnosticLine, kRelatedLine, kNoteLine, kPlaceLineCo
 //   kPlaceName, kTextName: how each byte of the name is written in a place and in a note's text;
 //   kBeforeName[kind], kBeforeNumber: the words before the name and between it and the number;
 //   kBeforeColumn, kAfterColumn[kind]: the words between the number and the column, and after it;
-//   MakeEscapes(EscapeTable&): the escapes of the database's bytes.
+//   MakeEscapes(EscapeTable&): the escapes of the database's bytes;
+// and where a place holds the name whole or not at all, never cut:
+//   kWithoutName[kind]: the words before the number of a place that leaves the name out, taken
+//   when the name's form in a place would be longer than kLongestShownName.
 template <typename Style>
 concept PlaceLineStyle = requires(EscapeTable& escapes) {
   { Style::kPlaceName } -> std::convertible_to<NameByteForm>;
@@ -47,7 +50,14 @@ class PlaceLinesForm : public Form {
   }
 
   void Opened(const DatabaseStart& database) override {
-    place_name_length_ = ShownName(database.name, Style::kPlaceName, place_name_);
+    if constexpr (kWholeNameOrNone) {
+      size_t whole = 0;
+      for (const char c : std::string_view(database.name)) {
+        whole += Style::kPlaceName(static_cast<unsigned char>(c)).size;
+      }
+      named_ = whole <= kLongestShownName;
+    }
+    place_name_length_ = named_ ? ShownName(database.name, Style::kPlaceName, place_name_) : 0;
     text_name_length_ = ShownName(database.name, Style::kTextName, text_name_);
     for (const PlaceLine kind : {kDiagnosticLine, kRelatedLine}) {
       Line prefix;
@@ -89,6 +99,10 @@ class PlaceLinesForm : public Form {
  private:
   using Line = ToolLine;
 
+  // The style's places hold the name whole or leave it out, as a cut name would name another
+  // path.
+  static constexpr bool kWholeNameOrNone = requires { Style::kWithoutName[kDiagnosticLine]; };
+
   // The words around a column, the longest of them, and the room of their fast stores.
   static constexpr size_t kLongestAfterColumn =
       std::max({Style::kAfterColumn[kDiagnosticLine].size(),
@@ -126,6 +140,12 @@ class PlaceLinesForm : public Form {
 
   // The words of a place of `kind` before its line's number.
   void AddPrefix(Line& line, PlaceLine kind) const {
+    if constexpr (kWholeNameOrNone) {
+      if (!named_) {
+        line.Add(Style::kWithoutName[kind]);
+        return;
+      }
+    }
     line.Add(Style::kBeforeName[kind]).Add(PlaceName()).Add(Style::kBeforeNumber);
   }
   // The whole place of `kind` at line `number` and `column`, up to the text.
@@ -155,6 +175,8 @@ class PlaceLinesForm : public Form {
 
   char place_name_[kLongestShownName];
   size_t place_name_length_ = 0;
+  // The places name the database: false where a style that never cuts the name leaves it out.
+  bool named_ = true;
   char text_name_[kLongestShownName];
   size_t text_name_length_ = 0;
   EscapeTable escapes_;

@@ -242,7 +242,10 @@ class SarifForm final : public Form {
       line.Number(int64_t(databases_[index].artifact)).Add("}}}]}\n");
       channel_.WriteClosingLine(line.View());
     }
-    channel_.WriteClosingLine("]}]}]}\n");
+    // The log ends at its closing brace, with no line end after it: a log cut short by any byte,
+    // its last included, is then no JSON document, and a log that was not wholly written never
+    // reads as a whole one.
+    channel_.WriteClosingLine("]}]}]}");
   }
 
  private:

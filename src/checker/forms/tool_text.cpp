@@ -198,8 +198,16 @@ size_t ShownName(std::string_view name, NameByteForm form, char* out) {
 
 size_t UriReference(std::string_view name, char* out) {
   size_t used = 0;
+  // A reference that begins with two slashes names a host, then a path: the slashes of a name's
+  // leading run but its first are written %2F, which reads back as the same name and holds no
+  // authority that the name did not mean.
+  bool leading_slashes = true;
   for (const char c : name.substr(0, kLongestShownName)) {
-    const NameByte shown = UriByte(static_cast<unsigned char>(c));
+    const auto byte = static_cast<unsigned char>(c);
+    const bool past_first = used > 0;
+    leading_slashes = leading_slashes && byte == '/';
+    const NameByte shown =
+        leading_slashes && past_first ? Escaped(byte, '%', "0123456789ABCDEF") : UriByte(byte);
     std::memcpy(out + used, shown.bytes, shown.size);
     used += shown.size;
   }

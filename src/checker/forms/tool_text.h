@@ -72,8 +72,10 @@ size_t ShownName(std::string_view name, NameByteForm form, char* out);
 // as %HH.
 inline constexpr size_t kUriRoom = 3 * kLongestShownName;
 
-// The first kLongestShownName bytes of `name` as a URI reference: each as UriByte writes it.
-// Answers the bytes put into `out`, at most kUriRoom.
+// The first kLongestShownName bytes of `name` as a URI reference: each as UriByte writes it, but
+// the slashes of a leading run after its first as %2F, so that no reference begins with two
+// slashes and names a host ("//srv/x" is "/%2Fsrv/x"). Answers the bytes put into `out`, at most
+// kUriRoom.
 size_t UriReference(std::string_view name, char* out);
 
 // The most bytes a JSON string of a name of `size` bytes takes, its quotes included.
