@@ -96,13 +96,17 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, C
       block_words_(words((capacity_ + sizeof(uint64_t) - 1) / sizeof(uint64_t))),
       block_(reinterpret_cast<unsigned char*>(block_words_.get())),
       // One word more than the block has: NextCr looks at two words at once.
-      cr_bits_(words(capacity_ / 64 + 2)) {
+      cr_bits_(words(capacity_ / 64 + 2)),
+      // An entry for every byte and fill_, and the entries the list writes past its count.
+      line_end_words_(words((capacity_ + 1 + kLineEndsSlack + 1) / 2)),
+      line_ends_(reinterpret_cast<uint32_t*>(line_end_words_.get())) {
   if (cr_bits_ != nullptr) cr_bits_[0] = 1;
+  if (line_ends_ != nullptr) line_ends_[0] = 0;
 }
 
 void LineReader::Open(const char* name, Source source) {
   name_ = name;
-  if (block_ == nullptr || cr_bits_ == nullptr) {
+  if (block_ == nullptr || cr_bits_ == nullptr || line_ends_ == nullptr) {
     // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
     state_.RecordFailure(Side::Input, name_, ENOMEM);
     reading_ = false;
@@ -111,6 +115,8 @@ void LineReader::Open(const char* name, Source source) {
   position_ = 0;
   fill_ = 0;
   cr_bits_[0] = 1;
+  line_ends_[0] = 0;
+  next_line_end_ = 0;
   text_ended_ = false;
   looked_past_ctrl_z_ = false;
   source_ = SourceFacts();
@@ -242,6 +248,9 @@ void LineReader::ScanBlock(size_t fresh) {
     pending_cr_column_ = 0;
   }
   scanned_ += static_cast<int64_t>(fill_ - fresh);
+  // The words up to the one of fill_, whose bits past it are clear.
+  ListLineEnds(cr_bits_.get(), fill_ / 64 + 1, line_ends_);
+  next_line_end_ = 0;
 }
 
 void LineReader::CountOddLineEnds(size_t fresh) {

@@ -186,28 +186,34 @@ class LineReader {
   // answers false for is handed to `unusual` next, and the walk ends after any line `unusual`
   // answers false for. The walk keeps its place and its count in registers and stores the line
   // number only before it calls `unusual`, which may ask for it; `usual` must not. Call only when
-  // AtEnd has just answered false.
+  // AtEnd has just answered false (CodePath::Fast).
   template <typename Usual, typename Unusual>
   void EachLineInBlock(Usual&& usual, Unusual&& unusual) {
     const unsigned char* const block = block_;
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
-    // Where the next CR is looked for: from the CR on, without waiting for the byte after it.
-    size_t from = position;
     int64_t number = line_number_;
-    for (;;) {
-      const size_t cr = NextCr(from);
+    // Each line's end is the next entry of the block's list, which ends with fill_: no branch on
+    // the bytes finds it. The entries before the line at hand (a CR kept in front of the block,
+    // or the end of a line NextLine took) are passed first.
+    const uint32_t* end = line_ends_ + next_line_end_;
+    while (*end < position) ++end;
+    for (;; ++end) {
+      const size_t cr = *end;
       if (cr >= last || cr - position > kLineLimit) break;
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
-      from = cr + 1;
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
       ++number;
       if (!usual(line)) [[unlikely]] {
         line_number_ = number;
-        if (!unusual(line)) break;
+        if (!unusual(line)) {
+          ++end;
+          break;
+        }
       }
     }
+    next_line_end_ = static_cast<size_t>(end - line_ends_);
     position_ = position;
     line_number_ = number;
   }
@@ -311,6 +317,11 @@ class LineReader {
   unsigned char* const block_;
   // One bit per byte of the block, set where a CR stands, and at fill_.
   std::unique_ptr<uint64_t[], FreeWords> cr_bits_;
+  // The same as a list, in order, fill_ last (CodePath::Fast): the index of every CR of the
+  // block, and the entry the walk of the block takes next.
+  std::unique_ptr<uint64_t[], FreeWords> line_end_words_;
+  uint32_t* const line_ends_;
+  size_t next_line_end_ = 0;
   size_t position_ = 0;
   size_t fill_ = 0;
   // What the system told of the open file.
