@@ -21,6 +21,7 @@
 #include "e2e/interposer.h"
 #include "e2e/process.h"
 #include "e2e/terminal_run.h"
+#include "sanitizer.h"
 
 namespace zavtok {
 namespace {
@@ -92,12 +93,16 @@ TEST(ReadAheadTest, ReportIsTheSameReadAheadOrNot) {
 
 // strace, where it is here: "" or why it is not.
 std::string WhyNoStrace() {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  return "the sanitizer's leak check does not run under strace";
+#else
   if (FindProgram("strace").empty()) return "strace is not installed";
   Launch launch;
   launch.directory = "/";
   launch.arguments = {"-o", "/dev/null", "true"};
   const Outcome probe = RunProgram(FindProgram("strace"), launch);
   return probe.status == 0 ? "" : "strace cannot trace here: " + probe.errors;
+#endif
 }
 
 // The thread the program makes is one more clone3(2) or clone(2) of its run.
@@ -114,6 +119,10 @@ int ThreadsMade(const std::string& trace) {
 // EAGAIN, as a limit on processes does; and under that limit itself, as nobody (a limit root is not
 // held to).
 TEST(ReadAheadTest, ThreadThatCannotBeMadeLeavesOneThreadSilently) {
+#ifdef ZAVTOK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's leak check makes a process of its own at the exit, which "
+                  "strace and the limit on processes refuse";
+#endif
   ScratchDirectory directory;
   directory.Write("QUARVEL.TXT", ManyBlocks());
   ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
