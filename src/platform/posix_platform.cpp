@@ -457,7 +457,10 @@ namespace {
 // The stack of a thread of the run: its work reads into buffers of the heap and calls little.
 constexpr size_t kThreadStack = 256 * 1024;
 
-// How long a wait for another thread spins before it sleeps, in pauses.
+// How long a wait for another thread spins before it sleeps, in pauses: 2000, some 60 us on a
+// processor whose pause takes 30 ns (AMD Zen 4), about the time the check takes over a block read
+// ahead. The thread that reads ahead, which waits for a block to be released once the ring is
+// full, then mostly meets the release while it spins, and the check seldom has a sleeper to wake.
 constexpr int kWaitSpins = 2000;
 
 void* RunThreadWork(void* work) {
@@ -504,8 +507,7 @@ void PosixPlatform::JoinThread(ThreadId thread) {
 }
 
 int PosixPlatform::WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) {
-  // The other thread hands over a block every few dozen microseconds: a short spin takes most
-  // hand-overs without a system call on either side.
+  // A short spin takes most hand-overs without a system call on either side.
   for (int spin = 0; spin < kWaitSpins; ++spin) {
     if (word.load() != value) return 0;
     PauseSpin();

@@ -15,14 +15,17 @@
 
 namespace zavtok {
 
-// The bytes of each read of a file read ahead. Measured with bench/run.sh: three blocks of 256 KiB
-// gave 1.04 to 1.08 times `wc -l` on a clean 1 GB database over five measurement sets; blocks of
-// 64 KiB hand over four times as often, and the run ranged from 0.97 to 2.7 times.
+// The bytes of each read of a file read ahead. A block of 256 KiB is checked in some 70 us, which
+// covers a hand-over: measured on a clean 1 GB database of the real shape, three of them kept
+// the run within 1.04 to 1.08 times `wc -l` over five sets of runs, where blocks of 64 KiB, handed
+// over four times as often, left the run anywhere from 0.97 to 2.7 times as the two threads came
+// onto one processor or not. bench/run.sh gives the spread of that database round by round.
 inline constexpr size_t kReadAheadBlockSize = 256 * 1024;
 
 // The smallest regular FILE read ahead. Below it the thread and its ring cost more than the
-// overlap brings: measured with bench/run.sh, a real database of 1.5 MB is checked in about the
-// time of `wc -l` on one thread.
+// overlap brings: on the loaded machine of doc/DEVELOPMENT.md, databases of the real shape of
+// 1.5, 4 and 16 MB took 9.0, 9.4 and 12.4 ms read ahead against 6.5, 7.7 and 11.1 ms on one
+// thread, and 64 MB about as long either way (24 ms), with 1.5 times the processor time.
 inline constexpr int64_t kReadAheadFrom = 32 * 1024 * 1024;
 
 // The size from which a FILE is read ahead in this process: kReadAheadFrom, or the number of bytes
