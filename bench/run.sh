@@ -22,8 +22,8 @@
 # The clean databases of the real shape of 100 MB and 1 GB are timed over three times as many
 # rounds, and their ratio to `wc -l` is given round by round, its least and its most, with the
 # processor time zavtok takes against that of `wc -l` (a run that reads ahead keeps two threads
-# busy). On the 1 GB one, zavtok_signal_latency sends SIGTERM at random moments of as many runs
-# and times how soon each ends with status 255.
+# busy). On the 1 GB one, zavtok_signal_latency sends SIGTERM or SIGINT at random moments of as
+# many runs and times how soon each ends with status 255.
 #
 # Beside the ratios, the instructions and the mispredicted branches a line: valgrind's callgrind
 # counts every instruction of one zavtok run on a clean database of the real shape of about
@@ -195,7 +195,7 @@ awk -v instructions="$(sed -n 's/^instructions a line: \([0-9.]*\) .*/\1/p' "$da
     against_wc("real-1GB", "clean 1 GB of the real shape", 1.15)
     if ("real-1GB" in latency_rounds) {
       printf "%-44s %5.2f ms at most, %.2f ms the median of %d (at most 10 ms): %s\n",
-        "SIGTERM ends a run on 1 GB of the real shape", latency_most["real-1GB"],
+        "SIGTERM or SIGINT ends a run on 1 GB, real", latency_most["real-1GB"],
         latency_median["real-1GB"], latency_rounds["real-1GB"], verdict(latency_most["real-1GB"] <= 10)
     }
     against_floor("faults-100MB", "all faults 100 MB, report to a file", 1.2)

@@ -1,5 +1,6 @@
 // Times how soon a request to terminate ends a run of zavtok on a large database: each round
-// starts zavtok in DIRECTORY (its report to /dev/null), sends it SIGTERM at a random moment of the
+// starts zavtok in DIRECTORY (its report to /dev/null), sends it SIGTERM, or SIGINT every other
+// round (which ends a run not drawn on the screen as SIGTERM does), at a random moment of the
 // first three quarters of its usual time, and takes the time from the kill(2) to the end of the
 // process, which must end with status 255 (or 0, where the run had ended by itself).
 //
@@ -93,19 +94,19 @@ int main(int argc, char** argv) {
     const timespec pause = {0, static_cast<long>(moment(random) * 1e9)};
     nanosleep(&pause, nullptr);
     const double sent = Now();
-    kill(child, SIGTERM);
+    kill(child, round % 2 == 0 ? SIGTERM : SIGINT);
     const int status = Wait(child);
     const double ended = Now();
     if (status == 255) {
       ++interrupted;
       latencies.push_back(ended - sent);
     } else if (status != 0) {
-      std::fprintf(stderr, "zavtok ended with status %d after SIGTERM\n", status);
+      std::fprintf(stderr, "zavtok ended with status %d after the signal\n", status);
       return 1;
     }
   }
   if (latencies.empty()) {
-    std::fprintf(stderr, "no run was still going when SIGTERM came\n");
+    std::fprintf(stderr, "no run was still going when the signal came\n");
     return 1;
   }
   std::printf(
