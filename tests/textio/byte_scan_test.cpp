@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +107,48 @@ TEST(ByteScanTest, KernelsAreListedByTheirNames) {
   EXPECT_EQ(FindScanKernel("avx2")->scan, ChooseWindowsScan(true));
   EXPECT_EQ(FindScanKernel("avx2")->list, &ListLineEndsBmi);
   EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), ProcessorHasAvx2() && ProcessorHasBmi());
+#endif
+}
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+// What the processor has, read off its CPUID leaves 1 and 7 (and, for AVX2, whether the system
+// saves the AVX registers, XGETBV): the bits of Intel's and AMD's manuals, not the C library's
+// account of them.
+struct CpuidFeatures {
+  bool avx2 = false;
+  bool popcnt = false;
+  bool bmi1 = false;
+};
+
+CpuidFeatures ReadCpuid() {
+  CpuidFeatures features;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return features;
+  features.popcnt = (ecx >> 23 & 1) != 0;
+  // XGETBV only where OSXSAVE says the system has turned it on.
+  bool os_saves_avx = false;
+  if ((ecx >> 27 & 1) != 0 && (ecx >> 28 & 1) != 0) {
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    os_saves_avx = (low & 6) == 6;
+  }
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return features;
+  features.bmi1 = (ebx >> 3 & 1) != 0;
+  features.avx2 = os_saves_avx && (ebx >> 5 & 1) != 0;
+  return features;
+}
+#endif
+
+// The processor's own answers agree with its CPUID bits, so that a processor with AVX2, POPCNT
+// and BMI1 takes the AVX2 kernel and its list of line ends.
+TEST(ByteScanTest, ProcessorFeaturesAreThoseOfItsCpuidBits) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  const CpuidFeatures has = ReadCpuid();
+  EXPECT_EQ(ProcessorHasAvx2(), has.avx2);
+  EXPECT_EQ(ProcessorHasBmi(), has.popcnt && has.bmi1);
+  EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), has.avx2 && has.popcnt && has.bmi1);
+#else
+  GTEST_SKIP() << "this build has no AVX2 kernel";
 #endif
 }
 
