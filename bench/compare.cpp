@@ -12,9 +12,12 @@
 // zavtok runs in DIRECTORY, as a user runs it, with standard input from /dev/null and its report
 // redirected to DIRECTORY/report.txt. The report of the warm-up run is kept as report.kept: every
 // later report must have its size, and the read-plus-write floor copies it to floor-copy.txt.
-// The last line is for scripts:
+// The last lines are for scripts:
 //   RESULT LABEL BYTES ZAVTOK_S WC_S READ_S READ_WRITE_S PEAK_RSS_KIB REPORT_BYTES
-// (READ_WRITE_S is 0 when that floor was not measured).
+//   SPREAD LABEL ROUNDS MIN P10 MEDIAN P90 MAX ZAVTOK_CPU_S WC_CPU_S
+// (READ_WRITE_S is 0 when that floor was not measured). SPREAD gives the ratio of zavtok to `wc -l`
+// of each round, over the rounds, and the medians of the processor time (user and system) each
+// took: a run that keeps two threads busy takes more of it than of the clock.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,6 +36,7 @@ namespace {
 
 struct Sample {
   double seconds;
+  double cpu_seconds;
   long peak_rss_kib;
   int status;
 };
@@ -43,6 +47,7 @@ struct Command {
   std::string output;  // standard output, a path
   std::string fresh;   // a file the command creates, removed before its clock starts; or empty
   std::vector<double> seconds;
+  std::vector<double> cpu_seconds;
 };
 
 long long FileSize(const std::string& path) {
@@ -92,7 +97,11 @@ Sample RunOnce(const std::string& directory, const Command& command) {
   clock_gettime(CLOCK_MONOTONIC, &end);
   const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
                          static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
-  return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+  const auto cpu = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+  };
+  return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
 double Median(std::vector<double> values) {
@@ -100,6 +109,14 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value below which `share` of `values` lie, the nearest one of them.
+double Quantile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[at];
 }
 
 std::string Absolute(const char* path) {
@@ -145,15 +162,16 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Command> commands = {
-      {"zavtok", zavtok_command, report, "", {}},
-      {"wc -l", {"wc", "-l", "QUARVEL.TXT"}, "/dev/null", "", {}},
-      {"read() floor", {floor, "QUARVEL.TXT"}, "/dev/null", "", {}},
+      {"zavtok", zavtok_command, report, "", {}, {}},
+      {"wc -l", {"wc", "-l", "QUARVEL.TXT"}, "/dev/null", "", {}, {}},
+      {"read() floor", {floor, "QUARVEL.TXT"}, "/dev/null", "", {}, {}},
   };
   if (with_write_floor) {
     commands.push_back({"read+write floor",
                         {floor, "QUARVEL.TXT", kept, directory + "/floor-copy.txt"},
                         "/dev/null",
                         directory + "/floor-copy.txt",
+                        {},
                         {}});
   }
 
@@ -180,6 +198,7 @@ int main(int argc, char** argv) {
       }
       if (round == 0) continue;
       command.seconds.push_back(s.seconds);
+      command.cpu_seconds.push_back(s.cpu_seconds);
       if (c == 0) peak_rss = std::max(peak_rss, s.peak_rss_kib);
     }
   }
@@ -198,8 +217,23 @@ int main(int argc, char** argv) {
       std::printf("  zavtok %5.2fx this\n", zavtok_s / s);
     }
   }
+  // The ratio to `wc -l` round by round: what the machine's moods do to it.
+  std::vector<double> ratios;
+  for (size_t round = 0; round < commands[0].seconds.size(); ++round) {
+    ratios.push_back(commands[0].seconds[round] / commands[1].seconds[round]);
+  }
+  const double zavtok_cpu = Median(commands[0].cpu_seconds);
+  const double wc_cpu = Median(commands[1].cpu_seconds);
+  std::printf(
+      "  ratio to wc -l over the %zu rounds: %.2f to %.2f, 80%% of them %.2f to %.2f;"
+      " processor time %.3f ms, %.2fx wc -l's\n",
+      ratios.size(), Quantile(ratios, 0), Quantile(ratios, 1), Quantile(ratios, 0.1),
+      Quantile(ratios, 0.9), zavtok_cpu * 1e3, wc_cpu > 0 ? zavtok_cpu / wc_cpu : 0.0);
   std::printf("RESULT %s %lld %.6f %.6f %.6f %.6f %ld %lld\n", label.c_str(), bytes, zavtok_s,
               Median(commands[1].seconds), Median(commands[2].seconds),
               with_write_floor ? Median(commands[3].seconds) : 0.0, peak_rss, report_bytes);
+  std::printf("SPREAD %s %zu %.4f %.4f %.4f %.4f %.4f %.6f %.6f\n", label.c_str(), ratios.size(),
+              Quantile(ratios, 0), Quantile(ratios, 0.1), Median(ratios), Quantile(ratios, 0.9),
+              Quantile(ratios, 1), zavtok_cpu, wc_cpu);
   return 0;
 }

@@ -91,6 +91,11 @@ class MemoryDatabase final : public Platform {
   bool TakeBreakPending() override { return false; }
   bool TerminalShowedBreak() override { return false; }
   bool TerminateRequested() override { return false; }
+  // One thread: what is timed is the check, not a hand-over between threads.
+  int StartThread(ThreadWork&, ThreadId*) override { return EAGAIN; }
+  void JoinThread(ThreadId) override {}
+  int WaitWhile(const std::atomic<uint32_t>&, uint32_t) override { return 0; }
+  void Wake(std::atomic<uint32_t>&) override {}
 
  private:
   const std::string& bytes_;

@@ -3,11 +3,15 @@
 // (found by the letter-case lookup too) or as standard input, and read block by block as a file
 // is, so that the very reader and checker that check a file check it. What the run writes is
 // dropped: the caller learns what the run found through a form that keeps it. No signal reaches
-// the run, and no call waits. Owns the file's place; the name and the bytes are the caller's.
+// the run, no call waits, and no thread is made. Owns the file's place; the name and the bytes are
+// the caller's.
 #ifndef ZAVTOK_PLATFORM_BUFFER_PLATFORM_H_
 #define ZAVTOK_PLATFORM_BUFFER_PLATFORM_H_
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/memory_file.h"
@@ -39,6 +43,12 @@ class BufferPlatform final : public Platform {
   bool TakeBreakPending() override { return false; }
   bool TerminalShowedBreak() override { return false; }
   bool TerminateRequested() override { return false; }
+  // No thread: the reader reads a buffer on the run's own thread, as it does where none can be
+  // made.
+  int StartThread(ThreadWork&, ThreadId*) override { return EAGAIN; }
+  void JoinThread(ThreadId) override {}
+  int WaitWhile(const std::atomic<uint32_t>&, uint32_t) override { return 0; }
+  void Wake(std::atomic<uint32_t>&) override {}
 
  private:
   const char* const name_;

@@ -4,6 +4,7 @@
 #ifndef ZAVTOK_PLATFORM_PLATFORM_H_
 #define ZAVTOK_PLATFORM_PLATFORM_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,6 +21,19 @@ class NameVisitor {
   ~NameVisitor() = default;
 };
 
+// Work a thread of its own does, from its start to its end.
+class ThreadWork {
+ public:
+  // Runs on the thread StartThread made; returning ends the thread.
+  virtual void Run() = 0;
+
+ protected:
+  ~ThreadWork() = default;
+};
+
+// Names a thread StartThread made, for JoinThread.
+using ThreadId = uint64_t;
+
 // What the system tells of a handle opened for reading, before anything is read from it.
 struct SourceFacts {
   // The bytes from where the handle stands to the end of its file, for a regular file; -1 where
@@ -34,9 +48,12 @@ struct SourceFacts {
 //
 // A call that waits (an open, read or write of a FIFO, a pipe or a terminal) gives way to a signal
 // that ends the run: a request to terminate, or the interrupt key pressed while the call waited.
-// It then answers EINTR; from then on an open or a read answers EINTR at once, and a write takes
-// only what the output accepts without waiting. Any other signal is waited through, and a call
-// that such a signal cuts short is made again.
+// It then answers EINTR; from then on an open, a read or a wait for another thread answers EINTR
+// at once, and a write takes only what the output accepts without waiting. Any other signal is
+// waited through, and a call that such a signal cuts short is made again.
+//
+// Read, WaitWhile and Wake may also be called from a thread that StartThread made, at the same
+// time as any call of the run's own thread; every other call only from the run's own thread.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -117,6 +134,27 @@ class Platform {
   // True once the run has been asked to terminate: SIGTERM, SIGHUP, or the interrupt key where
   // standard input and standard output differ (no run on the screen that could show ^C).
   virtual bool TerminateRequested() = 0;
+
+  // Starts `work.Run()` on a thread of its own and stores its name in *thread. No signal of the
+  // run is taken on that thread: they all come to the run's own thread, whose waits they end.
+  // Answers the error that kept the thread from being made (EAGAIN under a limit on processes
+  // or threads, ENOMEM where its stack cannot be had); nothing has then begun, and the caller
+  // does the work itself. `work` must outlive the thread.
+  virtual int StartThread(ThreadWork& work, ThreadId* thread) = 0;
+
+  // Waits until the thread StartThread made has returned from its work. The work must be one that
+  // ends on its own, as a wait of WaitWhile that Wake ends does.
+  virtual void JoinThread(ThreadId thread) = 0;
+
+  // Waits while `word` holds `value`, until another thread changes it and calls Wake; it may
+  // also come back with `word` unchanged, so the caller looks again. 0, or EINTR once the run has
+  // been asked to terminate or a waiting call was cut short (at once when that came before). The
+  // interrupt key of a run drawn on the screen is waited through, as a read of a regular file
+  // waits through it: the other thread does not keep it waiting for long.
+  virtual int WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) = 0;
+
+  // Wakes every thread that WaitWhile holds on `word`; called after `word` was changed.
+  virtual void Wake(std::atomic<uint32_t>& word) = 0;
 };
 
 }  // namespace zavtok

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/kcmp.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -22,12 +25,30 @@ namespace zavtok {
 
 namespace {
 
-// The only mutable globals of ZAVTOK: the flags the signal handlers set.
-volatile sig_atomic_t g_break_pending = 0;
-volatile sig_atomic_t g_break_from_terminal = 0;
+// The only mutable globals of ZAVTOK: the flags the signal handlers set. Atomics, as a read on
+// another thread of the run looks at them too; lock-free, as a handler may set them.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
+std::atomic<int> g_break_pending = 0;
+std::atomic<int> g_break_from_terminal = 0;
 // Every interrupt key counts, so that a call that waited can tell whether one came meanwhile.
-volatile sig_atomic_t g_interrupt_count = 0;
-volatile sig_atomic_t g_terminate_requested = 0;
+std::atomic<int> g_interrupt_count = 0;
+std::atomic<int> g_terminate_requested = 0;
+// The word every wait for another thread sleeps on: each Wake and each signal of the run changes
+// it, so that a wait which looked at the flags just before a signal came does not sleep past it.
+std::atomic<uint32_t> g_wake_count = 0;
+
+long Futex(std::atomic<uint32_t>& word, int operation, uint32_t value) {
+  return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), operation, value, nullptr,
+                   nullptr, 0);
+}
+
+// Wakes every wait of the run, from a signal handler too.
+void WakeAllWaits() {
+  const int saved = errno;
+  g_wake_count.fetch_add(1);
+  Futex(g_wake_count, FUTEX_WAKE_PRIVATE, INT_MAX);
+  errno = saved;
+}
 
 // A signal that lands after a call has looked at the flags and before the system call begins to
 // wait would leave that call waiting for good. So every signal of the run also sets the alarm:
@@ -41,11 +62,13 @@ void OnInterrupt(int, siginfo_t* info, void*) {
   g_break_pending = 1;
   // The interrupt key of a terminal comes from the kernel's terminal driver; kill(2) from a user.
   g_break_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
-  g_interrupt_count = g_interrupt_count + 1;
+  g_interrupt_count.fetch_add(1);
+  WakeAllWaits();
   ArmBackstop();
 }
 void OnTerminate(int, siginfo_t*, void*) {
   g_terminate_requested = 1;
+  WakeAllWaits();
   ArmBackstop();
 }
 // Only cuts a waiting call short.
@@ -67,7 +90,7 @@ int AboveStandardHandles(int fd) {
 
 template <typename Call>
 auto PosixPlatform::Retried(Call call) {
-  const sig_atomic_t interrupts = g_interrupt_count;
+  const int interrupts = g_interrupt_count;
   for (;;) {
     const auto result = call();
     if (result != -1 || errno != EINTR || CutShort(interrupts)) return result;
@@ -111,14 +134,14 @@ bool PosixPlatform::Ending() const {
   return cut_short_ || TerminationAsked();
 }
 
-bool PosixPlatform::CutShort(sig_atomic_t interrupts_before) {
+bool PosixPlatform::CutShort(int interrupts_before) {
   if (TerminationAsked() || g_interrupt_count != interrupts_before) cut_short_ = true;
   return cut_short_;
 }
 
 int PosixPlatform::OpenForReading(const char* name, int* handle) {
   if (Ending()) return EINTR;
-  const sig_atomic_t interrupts = g_interrupt_count;
+  const int interrupts = g_interrupt_count;
   int fd;
   // A FIFO opens only once a writer comes.
   while ((fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
@@ -152,7 +175,7 @@ int PosixPlatform::OpenStandardInput(int* handle) {
 int PosixPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   if (Ending()) return EINTR;
-  const sig_atomic_t interrupts = g_interrupt_count;
+  const int interrupts = g_interrupt_count;
   ssize_t result;
   while ((result = ::read(handle, buffer, capacity)) < 0 && errno == EINTR) {
     if (CutShort(interrupts)) return EINTR;
@@ -164,7 +187,7 @@ int PosixPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size
 
 int PosixPlatform::WriteAll(int fd, const unsigned char* data, size_t size, size_t* written) {
   *written = 0;
-  const sig_atomic_t interrupts = g_interrupt_count;
+  const int interrupts = g_interrupt_count;
   while (*written < size) {
     if (Ending()) return WriteWithoutWaiting(fd, data, size, written);
     const ssize_t result = ::write(fd, data + *written, size - *written);
@@ -248,7 +271,7 @@ int PosixPlatform::Close(int handle) {
 
 int PosixPlatform::ListCurrentDirectory(NameVisitor& visitor) {
   if (Ending()) return EINTR;
-  const sig_atomic_t interrupts = g_interrupt_count;
+  const int interrupts = g_interrupt_count;
   int fd;
   while ((fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
     if (CutShort(interrupts)) return EINTR;
@@ -414,6 +437,88 @@ bool PosixPlatform::TerminalShowedBreak() {
 
 bool PosixPlatform::TerminateRequested() {
   return TerminationAsked();
+}
+
+namespace {
+
+// The stack of a thread of the run: its work reads into buffers of the heap and calls little.
+constexpr size_t kThreadStack = 256 * 1024;
+
+// How long a wait for another thread spins before it sleeps, in pauses: 2000, some 60 us on a
+// processor whose pause takes 30 ns (AMD Zen 4), about the time the check takes over a block read
+// ahead. The thread that reads ahead, which waits for a block to be released once the ring is
+// full, then mostly meets the release while it spins, and the check seldom has a sleeper to wake.
+constexpr int kWaitSpins = 2000;
+
+void* RunThreadWork(void* work) {
+  static_cast<ThreadWork*>(work)->Run();
+  return nullptr;
+}
+
+// Lets the other thread of a processor's core run while a wait spins.
+inline void PauseSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+int PosixPlatform::StartThread(ThreadWork& work, ThreadId* thread) {
+  static_assert(sizeof(pthread_t) <= sizeof(ThreadId));
+  pthread_attr_t attributes;
+  if (const int error = ::pthread_attr_init(&attributes); error != 0) return error;
+  // A stack of the system's size would take 8 MiB of address space for a loop of reads; where the
+  // smaller one is refused, the system's is taken.
+  ::pthread_attr_setstacksize(&attributes, kThreadStack);
+  // Every signal blocked while the thread is made, so that it begins with all of them blocked:
+  // the run's signals then come to the thread whose waits they must end.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pthread_t made;
+  const int error = ::pthread_create(&made, &attributes, RunThreadWork, &work);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::pthread_attr_destroy(&attributes);
+  if (error != 0) return error;
+  *thread = 0;
+  std::memcpy(thread, &made, sizeof made);
+  return 0;
+}
+
+void PosixPlatform::JoinThread(ThreadId thread) {
+  pthread_t made;
+  std::memcpy(&made, &thread, sizeof made);
+  ::pthread_join(made, nullptr);
+}
+
+int PosixPlatform::WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) {
+  // A short spin takes most hand-overs without a system call on either side.
+  for (int spin = 0; spin < kWaitSpins; ++spin) {
+    if (word.load() != value) return 0;
+    PauseSpin();
+  }
+  waiters_.fetch_add(1);
+  int answer = 0;
+  for (;;) {
+    // The count first: a Wake or a signal after this load makes the futex come back at once.
+    const uint32_t wakes = g_wake_count.load();
+    if (word.load() != value) break;
+    if (Ending()) {
+      answer = EINTR;
+      break;
+    }
+    // Woken, cut short by a signal, or the count already changed: the loop looks again.
+    Futex(g_wake_count, FUTEX_WAIT_PRIVATE, wakes);
+  }
+  waiters_.fetch_sub(1);
+  return answer;
+}
+
+void PosixPlatform::Wake(std::atomic<uint32_t>&) {
+  g_wake_count.fetch_add(1);
+  if (waiters_.load() > 0) Futex(g_wake_count, FUTEX_WAKE_PRIVATE, INT_MAX);
 }
 
 }  // namespace zavtok

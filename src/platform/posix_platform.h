@@ -4,6 +4,7 @@
 #ifndef ZAVTOK_PLATFORM_POSIX_PLATFORM_H_
 #define ZAVTOK_PLATFORM_POSIX_PLATFORM_H_
 
+#include <atomic>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -39,6 +40,10 @@ class PosixPlatform final : public Platform {
   bool TakeBreakPending() override;
   bool TerminalShowedBreak() override;
   bool TerminateRequested() override;
+  int StartThread(ThreadWork& work, ThreadId* thread) override;
+  void JoinThread(ThreadId thread) override;
+  int WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) override;
+  void Wake(std::atomic<uint32_t>& word) override;
 
  private:
   static constexpr int kStandardHandles = 3;
@@ -55,7 +60,7 @@ class PosixPlatform final : public Platform {
   bool Ending() const;
   // After a call was interrupted or came up short: true (and from then on Ending()) when a signal
   // that ends the run has come, the interrupt key only when it came since `interrupts_before`.
-  bool CutShort(sig_atomic_t interrupts_before);
+  bool CutShort(int interrupts_before);
   // Writes all of data[0, size) to the standard handle `fd`, continuing after partial writes and
   // other signals; once the run is ending, only as far as the handle takes it without waiting.
   int WriteAll(int fd, const unsigned char* data, size_t size, size_t* written);
@@ -72,7 +77,10 @@ class PosixPlatform final : public Platform {
 
   bool terminal_output_ = false;
   bool handles_differ_ = true;
-  bool cut_short_ = false;
+  // Set by the run's own thread, looked at by Read on a thread of the run's too.
+  std::atomic<bool> cut_short_ = false;
+  // The threads WaitWhile holds, or is about to: Wake makes a system call only when there is one.
+  std::atomic<int> waiters_ = 0;
   int unwaiting_[kStandardHandles] = {kNotOpened, kNotOpened, kNotOpened};
   TerminalGlyphs glyphs_;
   bool hooks_installed_ = false;

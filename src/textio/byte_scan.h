@@ -188,6 +188,22 @@ struct WindowsSeen {
 // cr_bits[0, count).
 using WindowsScan = WindowsSeen (*)(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
+// The entries a list of line ends may be written past its count, so that each word of bits is
+// written out without a branch on how many bits it holds.
+inline constexpr size_t kLineEndsSlack = 3;
+
+// Writes, in order, the index of every set bit of bits[0, words) to `ends` (bit i of word w is
+// index w * 64 + i) and answers how many there are: the line ends of a block, from its CR bits.
+// `ends` must have room for that many and kLineEndsSlack more; what stands past the count is no
+// line end.
+using LineEndsList = size_t (*)(const uint64_t* bits, size_t words, uint32_t* ends);
+
+// The rule: one set bit after another.
+size_t ListLineEndsBitwise(const uint64_t* bits, size_t words, uint32_t* ends);
+
+// The list of line ends of the run: through the list RunLineEndsList answers.
+size_t ListLineEnds(const uint64_t* bits, size_t words, uint32_t* ends);
+
 // The scan of the run: through the kernel RunWindowsScan answers.
 WindowsSeen ScanWindows(const unsigned char* data, size_t count, uint64_t* cr_bits);
 
@@ -198,6 +214,9 @@ WindowsScan ChooseWindowsScan(bool processor_has_avx2);
 // ZAVTOK_SCAN_KERNEL names where this processor runs it (ForcedWindowsScan), else
 // ChooseWindowsScan's answer for this processor.
 WindowsScan RunWindowsScan();
+
+// The list of line ends ListLineEnds takes: that of the kernel RunWindowsScan answers.
+LineEndsList RunLineEndsList();
 
 // The kernel without AVX2: through ScanWindow, with SSE2 where the build has it.
 WindowsSeen ScanWindowsWithoutAvx2(const unsigned char* data, size_t count, uint64_t* cr_bits);
@@ -212,6 +231,9 @@ struct ScanKernel {
   const char* name;
   // The kernel; nullptr where the build has none of this kind.
   WindowsScan scan;
+  // The list of line ends that goes with it: the rule for the kernels of a processor that may
+  // lack POPCNT and BMI1, their instructions for the one of a processor with AVX2.
+  LineEndsList list;
   // Why this processor does not run it ("this processor has no AVX2"), or nullptr where it does.
   const char* (*why_not_here)();
 
@@ -242,6 +264,15 @@ WindowsSeen ScanWindowsAvx2(const unsigned char* data, size_t count, uint64_t* c
 
 // Whether the processor (and the system, which saves its registers) runs AVX2 code.
 bool ProcessorHasAvx2();
+
+// Whether the processor has POPCNT and BMI1 (TZCNT, BLSR), which the AVX2 kernel's list of line
+// ends takes: a processor without them does not run that kernel.
+bool ProcessorHasBmi();
+
+// The list of line ends of the AVX2 kernel: three unconditional stores a word of bits (TZCNT and
+// BLSR), and the count advanced by POPCNT of the word; call it only where ProcessorHasBmi answers
+// true.
+size_t ListLineEndsBmi(const uint64_t* bits, size_t words, uint32_t* ends);
 
 // The AVX2 kernel ScanWindows runs where the processor has AVX2, listed as "avx2"; call it only
 // on such a processor.

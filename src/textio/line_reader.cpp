@@ -82,6 +82,29 @@ size_t RoundUp(size_t size, size_t unit) {
   return (size + unit - 1) / unit * unit;
 }
 
+// The bytes of a buffer for blocks of `block_size`: room for the kept start of a line in front of
+// the block, and slack after it, as the window scan reads whole windows and a line's readers
+// kLineSlack bytes from its start.
+size_t CapacityFor(size_t block_size) {
+  return RoundUp(kLongestKept + block_size, kScanWindow) + kScanWindow + LineReader::kLineSlack;
+}
+
+// The words of the CR bits of such a buffer: one more than it has, as NextCr looks at two words
+// at once.
+size_t CrBitWordsFor(size_t capacity) {
+  return capacity / 64 + 2;
+}
+
+// The words of its list of line ends: an entry for every byte and fill_, and those the list
+// writes past its count.
+size_t LineEndWordsFor(size_t capacity) {
+  return (capacity + 1 + kLineEndsSlack + 1) / 2;
+}
+
+unsigned char* BytesOf(uint64_t* words) {
+  return reinterpret_cast<unsigned char*>(words);
+}
+
 }  // namespace
 
 LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, CodePath path,
@@ -89,20 +112,27 @@ LineReader::LineReader(Platform& platform, RunState& state, size_t block_size, C
     : platform_(platform),
       state_(state),
       path_(path),
+      words_(words),
       block_size_(block_size),
-      // The window scan reads whole windows, a line's readers kLineSlack bytes from its start.
-      capacity_(RoundUp(kLongestKept + block_size, kScanWindow) + kScanWindow + kLineSlack),
+      capacity_(CapacityFor(block_size)),
       // Zeroed, so that the slack past the data never holds an undefined byte.
       block_words_(words((capacity_ + sizeof(uint64_t) - 1) / sizeof(uint64_t))),
-      block_(reinterpret_cast<unsigned char*>(block_words_.get())),
-      // One word more than the block has: NextCr looks at two words at once.
-      cr_bits_(words(capacity_ / 64 + 2)) {
+      own_data_(block_words_ != nullptr ? BytesOf(block_words_.get()) + kLongestKept : nullptr),
+      block_(own_data_),
+      data_(own_data_),
+      read_size_(block_size),
+      cr_bit_words_(words(CrBitWordsFor(capacity_))),
+      cr_bits_(cr_bit_words_.get()),
+      line_end_words_(words(LineEndWordsFor(capacity_))),
+      line_ends_(reinterpret_cast<uint32_t*>(line_end_words_.get())),
+      ahead_(platform) {
   if (cr_bits_ != nullptr) cr_bits_[0] = 1;
+  if (line_ends_ != nullptr) line_ends_[0] = 0;
 }
 
 void LineReader::Open(const char* name, Source source) {
   name_ = name;
-  if (block_ == nullptr || cr_bits_ == nullptr) {
+  if (own_data_ == nullptr || cr_bits_ == nullptr || line_ends_ == nullptr) {
     // Without its buffers the reader reads nothing: the run fails as for a file that cannot open.
     state_.RecordFailure(Side::Input, name_, ENOMEM);
     reading_ = false;
@@ -111,6 +141,8 @@ void LineReader::Open(const char* name, Source source) {
   position_ = 0;
   fill_ = 0;
   cr_bits_[0] = 1;
+  line_ends_[0] = 0;
+  next_line_end_ = 0;
   text_ended_ = false;
   looked_past_ctrl_z_ = false;
   source_ = SourceFacts();
@@ -151,7 +183,36 @@ void LineReader::Open(const char* name, Source source) {
   // failure like one that cannot be read, and is still closed.
   if (error = platform_.DescribeSource(handle_, &source_); error != 0) {
     state_.RecordFailure(Side::Input, name_, error);
+    return;
   }
+  // A FILE's own handle: reading ahead moves no offset that another process shares, as that of
+  // standard input may be.
+  if (source != Source::StandardInput && source_.size >= 0 && source_.size >= read_ahead_from_) {
+    BeginReadingAhead();
+  }
+}
+
+void LineReader::BeginReadingAhead() {
+  const size_t block_size = block_size_ == kReadBlockSize ? kReadAheadBlockSize : block_size_;
+  const size_t capacity = CapacityFor(block_size);
+  if (!ahead_.reserved()) {
+    // Taken once for the reader's life; where memory is short the file is read on one thread.
+    ahead_cr_bit_words_.reset(words_(CrBitWordsFor(capacity)));
+    ahead_line_end_words_.reset(words_(LineEndWordsFor(capacity)));
+    if (ahead_cr_bit_words_ == nullptr || ahead_line_end_words_ == nullptr ||
+        !ahead_.Reserve(block_size, kLongestKept, capacity, words_)) {
+      ahead_cr_bit_words_.reset();
+      ahead_line_end_words_.reset();
+      return;
+    }
+  }
+  if (!ahead_.Start(handle_)) return;
+  reading_ahead_ = true;
+  read_size_ = block_size;
+  cr_bits_ = ahead_cr_bit_words_.get();
+  line_ends_ = reinterpret_cast<uint32_t*>(ahead_line_end_words_.get());
+  cr_bits_[0] = 1;
+  line_ends_[0] = 0;
 }
 
 int64_t LineReader::QueryFileSize() {
@@ -163,17 +224,23 @@ int64_t LineReader::QueryFileSize() {
 }
 
 bool LineReader::ReadMore(size_t keep_from, size_t keep) {
-  std::memmove(block_, block_ + keep_from, keep);
-  position_ = 0;
-  fill_ = keep;
   // A request to terminate takes effect at the next read, which then sees the end of the data.
   size_t count = 0;
+  int error = 0;
   if (platform_.TerminateRequested()) {
+    KeepInFrontOf(data_, keep_from, keep);
     state_.SetInterrupted();
-  } else if (int error = platform_.Read(handle_, block_ + keep, block_size_, &count); error != 0) {
+  } else if (reading_ahead_) {
+    error = TakeBlockAhead(keep_from, keep, &count);
+  } else {
+    KeepInFrontOf(data_, keep_from, keep);
+    error = platform_.Read(handle_, data_, read_size_, &count);
+  }
+  if (error != 0) {
     state_.RecordFailure(Side::Input, name_, error);
     count = 0;
   }
+  position_ = 0;
   fill_ = keep + count;
   bytes_read_ += static_cast<int64_t>(count);
   if (path_ == CodePath::Fast) {
@@ -184,13 +251,34 @@ bool LineReader::ReadMore(size_t keep_from, size_t keep) {
   return fill_ > keep;
 }
 
+void LineReader::KeepInFrontOf(unsigned char* data, size_t keep_from, size_t keep) {
+  unsigned char* const front = data - keep;
+  std::memmove(front, block_ + keep_from, keep);
+  block_ = front;
+}
+
+int LineReader::TakeBlockAhead(size_t keep_from, size_t keep, size_t* count) {
+  ReadAhead::Block block;
+  if (const int error = ahead_.Take(&block); error != 0) {
+    KeepInFrontOf(data_, keep_from, keep);
+    return error;
+  }
+  KeepInFrontOf(block.data, keep_from, keep);
+  // The kept bytes are out of the block before: the thread may read into it again.
+  ahead_.Release();
+  data_ = block.data;
+  if (block.error != 0 || block.count == 0) reading_ahead_ = false;
+  *count = block.count;
+  return block.error;
+}
+
 void LineReader::ScanBlock(size_t fresh) {
   // Every window whose bytes all lie in the block in one pass; the CR bits are kept, the rest only
   // noticed, as a clean database has none of it. An LF counts as stray here unless the byte
   // before it in the block is a CR, a CR as lone unless the byte after it is an LF, and a UTF-8
   // pair by the byte before it in the block; the counts below settle each.
   const size_t whole = fill_ / kScanWindow;
-  const WindowsSeen seen = ScanWindows(block_, whole, cr_bits_.get());
+  const WindowsSeen seen = ScanWindows(block_, whole, cr_bits_);
   // The window that holds the block's end, its bits past the end cleared, and the mark at fill_.
   const uint64_t inside = (uint64_t{1} << (fill_ % kScanWindow)) - 1;
   const WindowBits bits = ScanWindow(block_ + whole * kScanWindow);
@@ -217,7 +305,7 @@ void LineReader::ScanBlock(size_t fresh) {
     // A Ctrl-Z ends the text: the block ends before it, and nothing after it is ever read.
     if (const void* at = std::memchr(block_ + fresh, kCtrlZ, fill_ - fresh); at != nullptr) {
       const auto z = static_cast<size_t>(static_cast<const unsigned char*>(at) - block_);
-      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, z), ColumnOf(fresh, z));
+      NoteCtrlZ(z, LineOfFreshBytes() + CountBits(cr_bits_, fresh, z), ColumnOf(fresh, z));
       fill_ = z;
       const size_t word = fill_ / 64;
       cr_bits_[word] =
@@ -242,6 +330,9 @@ void LineReader::ScanBlock(size_t fresh) {
     pending_cr_column_ = 0;
   }
   scanned_ += static_cast<int64_t>(fill_ - fresh);
+  // The words up to the one of fill_, whose bits past it are clear.
+  ListLineEnds(cr_bits_, fill_ / 64 + 1, line_ends_);
+  next_line_end_ = 0;
 }
 
 void LineReader::CountOddLineEnds(size_t fresh) {
@@ -250,14 +341,14 @@ void LineReader::CountOddLineEnds(size_t fresh) {
   const int64_t strays = CountStrayLfs(block_ + fresh, fill_ - fresh, after_cr_);
   if (strays > 0 && notes_.stray_line_feeds == 0) {
     const size_t first = fresh + FirstStrayLf(block_ + fresh, fill_ - fresh, after_cr_);
-    notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
+    notes_.first_stray_line = LineOfFreshBytes() + CountBits(cr_bits_, fresh, first);
     notes_.first_stray_column = ColumnOf(fresh, first);
   }
   notes_.stray_line_feeds += strays;
   const int64_t lone = CountLoneCrs(block_ + fresh, fill_ - fresh);
   if (lone > 0 && notes_.lone_carriage_returns == 0) {
     const size_t first = fresh + FirstLoneCr(block_ + fresh, fill_ - fresh);
-    notes_.first_lone_cr_line = LineOfFreshBytes() + CountBits(cr_bits_.get(), fresh, first);
+    notes_.first_lone_cr_line = LineOfFreshBytes() + CountBits(cr_bits_, fresh, first);
     notes_.first_lone_cr_column = ColumnOf(fresh, first);
   }
   notes_.lone_carriage_returns += lone;
@@ -296,7 +387,7 @@ void LineReader::CountUtf8Lines(size_t fresh) {
 }
 
 int64_t LineReader::ColumnOf(size_t fresh, size_t at) const {
-  const size_t cr = LastBit(cr_bits_.get(), fresh, at);
+  const size_t cr = LastBit(cr_bits_, fresh, at);
   if (cr < at) {
     size_t start = cr + 1;
     if (start < at && block_[start] == kLf) ++start;
@@ -499,13 +590,23 @@ void LineReader::Close() {
     state_.RecordFailure(Side::Input, name_, EBADF);
     return;
   }
+  // The thread reads the handle: it ends first.
+  ahead_.Stop();
+  reading_ahead_ = false;
   if (int error = platform_.Close(handle_); error != 0)
     state_.RecordFailure(Side::Input, name_, error);
   reading_ = false;
   handle_ = -1;
+  block_ = own_data_;
+  data_ = own_data_;
+  read_size_ = block_size_;
+  cr_bits_ = cr_bit_words_.get();
+  line_ends_ = reinterpret_cast<uint32_t*>(line_end_words_.get());
   position_ = 0;
   fill_ = 0;
   cr_bits_[0] = 1;
+  line_ends_[0] = 0;
+  next_line_end_ = 0;
 }
 
 }  // namespace zavtok

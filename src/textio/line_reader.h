@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "textio/byte_scan.h"
 #include "textio/name_lookup.h"
+#include "textio/read_ahead.h"
 #include "textio/run_state.h"
 #include "textio/word_source.h"
 
@@ -129,9 +130,17 @@ enum class CodePath { Fast, Plain };
 class LineReader {
  public:
   // `block_size` must be at least 1; it never shows in the lines delivered. When `words` cannot
-  // give the buffers, Open fails with ENOMEM.
+  // give the buffers, Open fails with ENOMEM. A FILE of at least RunReadAheadFrom() bytes is read
+  // ahead (set_read_ahead_from): in blocks of kReadAheadBlockSize by a reader of kReadBlockSize,
+  // in blocks of `block_size` by any other, so that a test's block size gives the same reads
+  // either way.
   LineReader(Platform& platform, RunState& state, size_t block_size = kReadBlockSize,
              CodePath path = CodePath::Fast, WordSource words = NewZeroedWords);
+
+  // The smallest regular FILE read ahead, by a thread of its own, from the next Open on; a
+  // standard input of any size, or a FILE whose ring or thread cannot be had, is read on the
+  // run's own thread.
+  void set_read_ahead_from(int64_t size) { read_ahead_from_ = size; }
 
   // How Open finds the file: by its name, and when no entry of the current directory has it, the
   // one entry whose name equals it ignoring ASCII case, as DOS would (LookedUp), a directory that
@@ -186,28 +195,34 @@ class LineReader {
   // answers false for is handed to `unusual` next, and the walk ends after any line `unusual`
   // answers false for. The walk keeps its place and its count in registers and stores the line
   // number only before it calls `unusual`, which may ask for it; `usual` must not. Call only when
-  // AtEnd has just answered false.
+  // AtEnd has just answered false (CodePath::Fast).
   template <typename Usual, typename Unusual>
   void EachLineInBlock(Usual&& usual, Unusual&& unusual) {
     const unsigned char* const block = block_;
     // A line taken here has the byte after its CR in the block too.
     const size_t last = fill_ - 1;
     size_t position = position_;
-    // Where the next CR is looked for: from the CR on, without waiting for the byte after it.
-    size_t from = position;
     int64_t number = line_number_;
-    for (;;) {
-      const size_t cr = NextCr(from);
+    // Each line's end is the next entry of the block's list, which ends with fill_: no branch on
+    // the bytes finds it. The entries before the line at hand (a CR kept in front of the block,
+    // or the end of a line NextLine took) are passed first.
+    const uint32_t* end = line_ends_ + next_line_end_;
+    while (*end < position) ++end;
+    for (;; ++end) {
+      const size_t cr = *end;
       if (cr >= last || cr - position > kLineLimit) break;
       const std::string_view line(reinterpret_cast<const char*>(block) + position, cr - position);
-      from = cr + 1;
       position = cr + 1 + (block[cr + 1] == kLf ? 1 : 0);
       ++number;
       if (!usual(line)) [[unlikely]] {
         line_number_ = number;
-        if (!unusual(line)) break;
+        if (!unusual(line)) {
+          ++end;
+          break;
+        }
       }
     }
+    next_line_end_ = static_cast<size_t>(end - line_ends_);
     position_ = position;
     line_number_ = number;
   }
@@ -241,6 +256,14 @@ class LineReader {
   // Keeps block bytes [keep_from, keep_from + keep) at the front, reads the next block after them
   // and scans it. Answers whether any byte came; the kept bytes stay either way.
   bool ReadMore(size_t keep_from, size_t keep);
+  // Moves block bytes [keep_from, keep_from + keep) to end where `data` begins: the block begins
+  // with them.
+  void KeepInFrontOf(unsigned char* data, size_t keep_from, size_t keep);
+  // ReadMore's read, where the file is read ahead: the next block of the ring, the kept bytes in
+  // front of it. Answers the error of its read, or EINTR where a signal ended the wait for it.
+  int TakeBlockAhead(size_t keep_from, size_t keep, size_t* count);
+  // Begins to read the file just opened ahead, where its ring and a thread can be had.
+  void BeginReadingAhead();
   // Marks the line ends of the block and cuts it at a Ctrl-Z; counts the notes of the bytes from
   // `fresh` on, which have just been read (CodePath::Fast).
   void ScanBlock(size_t fresh);
@@ -281,8 +304,7 @@ class LineReader {
     // are then ahead, so nearly every line, shorter than that, has its CR found without a branch
     // on where a word ends, which lines cross at random.
     uint64_t ahead;
-    std::memcpy(&ahead, reinterpret_cast<const unsigned char*>(cr_bits_.get()) + from / 8,
-                sizeof ahead);
+    std::memcpy(&ahead, reinterpret_cast<const unsigned char*>(cr_bits_) + from / 8, sizeof ahead);
     ahead >>= from % 8;
     if (ahead != 0) [[likely]]
       return from + static_cast<size_t>(std::countr_zero(ahead));
@@ -304,13 +326,35 @@ class LineReader {
   NameLookup lookup_;
   int handle_ = -1;
   bool reading_ = false;
-  size_t block_size_;
+  const WordSource words_;
+  const size_t block_size_;
   // Room for the kept start of a line, a block, and slack for the scans' reads past the end.
-  size_t capacity_;
+  const size_t capacity_;
   std::unique_ptr<uint64_t[], FreeWords> block_words_;
-  unsigned char* const block_;
+  // Where the reader's own reads land: the kept start of a line goes in front of it.
+  unsigned char* const own_data_;
+  // The block: the kept start of a line, then the bytes of the last read. Where the next read of
+  // the run's own thread lands, and how many bytes it asks for.
+  unsigned char* block_;
+  unsigned char* data_;
+  size_t read_size_;
   // One bit per byte of the block, set where a CR stands, and at fill_.
-  std::unique_ptr<uint64_t[], FreeWords> cr_bits_;
+  std::unique_ptr<uint64_t[], FreeWords> cr_bit_words_;
+  uint64_t* cr_bits_;
+  // The same as a list, in order, fill_ last (CodePath::Fast): the index of every CR of the
+  // block, and the entry the walk of the block takes next.
+  std::unique_ptr<uint64_t[], FreeWords> line_end_words_;
+  uint32_t* line_ends_;
+  size_t next_line_end_ = 0;
+  // A FILE read ahead: its ring, with the CR bits and the list of line ends of blocks of its size,
+  // taken once, at the first such FILE. The blocks are taken from the ring while reading_ahead_;
+  // after the last block the thread read (the end of the data, or a failed read) the reader reads
+  // on by itself, into that block.
+  int64_t read_ahead_from_ = RunReadAheadFrom();
+  ReadAhead ahead_;
+  std::unique_ptr<uint64_t[], FreeWords> ahead_cr_bit_words_;
+  std::unique_ptr<uint64_t[], FreeWords> ahead_line_end_words_;
+  bool reading_ahead_ = false;
   size_t position_ = 0;
   size_t fill_ = 0;
   // What the system told of the open file.

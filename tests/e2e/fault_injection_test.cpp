@@ -224,7 +224,9 @@ void FaultInjectionTest::Sweep(const std::string& name, bool only_interrupted) {
     ++(started ? total : before)[call];
     if (lines.find('\n', at) == std::string::npos) break;
   }
-  ASSERT_GT(total["read"], 30) << "the database is not dozens of blocks";
+  // Dozens of blocks of 64 KiB, or ten of the 256 KiB a run that reads ahead reads.
+  ASSERT_GT(total["read"], ReadsAhead(database_.size()) ? 8 : 30)
+      << "the database is not dozens of blocks";
   ASSERT_GT(total["write"], 10) << "the report is not many writes";
   if (name != "QUARVEL.TXT") {
     ASSERT_GT(total["getdents64"], 0) << "the directory was never listed";
@@ -304,6 +306,26 @@ constexpr char kParseJsonLines[] =
     "    except Exception as error:\n"
     "        print(name, error)\n";
 
+// The bytes the reads of strace's `trace` brought, a read cut in two by another thread's line
+// counted where it resumes.
+size_t BytesRead(const std::string& trace) {
+  size_t bytes = 0;
+  for (size_t at = 0; at < trace.size();) {
+    size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(at, end - at);
+    at = end + 1;
+    if (line.find("read(") == std::string::npos &&
+        line.find("<... read resumed>") == std::string::npos) {
+      continue;
+    }
+    if (const size_t result = line.rfind(") = "); result != std::string::npos) {
+      bytes += std::strtoull(line.c_str() + result + 4, nullptr, 10);
+    }
+  }
+  return bytes;
+}
+
 // The occurrences 1 to `total` that the sweep injects: all of them when they are few, else the
 // first and last few and an even spread between, so that the sweep keeps its pace on a long
 // report.
@@ -375,12 +397,14 @@ void FaultInjectionTest::SweepOutput(const std::vector<std::string>& form) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors,
               std::string("zavtok: standard output: ") + std::strerror(injection.error) + "\n");
-    // Nothing is read, opened or written to standard output after the failed write.
+    // Nothing is opened or written to standard output after the failed write, and nothing is read
+    // beyond the blocks a run that reads ahead has read ahead of the one it checks.
     const std::string traced = ReadFile(Trace(i));
     const size_t failed = traced.find("(INJECTED)");
     ASSERT_NE(failed, std::string::npos) << "the write never failed";
     const std::string after = traced.substr(traced.find('\n', failed) + 1);
-    EXPECT_EQ(after.find("read("), std::string::npos) << after.substr(0, 300);
+    EXPECT_LE(BytesRead(after), ReadsAhead(database.size()) ? kBytesReadAhead : 0)
+        << after.substr(0, 300);
     EXPECT_EQ(after.find("openat("), std::string::npos) << after.substr(0, 300);
     EXPECT_EQ(after.find("write(1,"), std::string::npos) << after.substr(0, 300);
   }

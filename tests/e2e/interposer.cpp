@@ -1,6 +1,8 @@
 // The interposer library of the end-to-end tests (see e2e/interposer.h). It stands in for the C
 // library's read and write and makes the real calls itself, through syscall(2), so that it needs
-// nothing of the C library that it could itself have changed. The program is single-threaded.
+// nothing of the C library that it could itself have changed. The program makes its reads one at
+// a time, on its own thread or on the thread that reads a large file ahead, and its writes on its
+// own thread.
 #include "e2e/interposer.h"
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +43,25 @@ void Log(const char* line) {
 
 bool g_write_shortened = false;
 bool g_file_grown = false;
+int g_regular_reads = 0;
+
+// Waits as kInterposeSlowRead says before the read of a regular file.
+void WaitBeforeRead() {
+  const char* knob = std::getenv(zavtok::kInterposeSlowRead);
+  if (knob == nullptr) return;
+  char* rest = nullptr;
+  const long slow = std::strtol(knob, &rest, 10);
+  if (rest == nullptr || *rest != ':' || ++g_regular_reads != slow) return;
+  const long milliseconds = std::strtol(rest + 1, nullptr, 10);
+  char line[64];
+  std::snprintf(line, sizeof line, "read %ld waits %ld ms\n", slow, milliseconds);
+  Log(line);
+  timespec left = {milliseconds / 1000, milliseconds % 1000 * 1000000};
+  const int saved = errno;
+  while (syscall(SYS_nanosleep, &left, &left) != 0 && errno == EINTR) {
+  }
+  errno = saved;
+}
 
 }  // namespace
 
@@ -65,6 +87,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
   const char* path = std::getenv(zavtok::kInterposeGrow);
   struct stat file, grown;
+  if (syscall(SYS_fstat, fd, &file) == 0 && S_ISREG(file.st_mode)) WaitBeforeRead();
   if (path != nullptr && !g_file_grown && syscall(SYS_fstat, fd, &file) == 0 &&
       S_ISREG(file.st_mode) && syscall(SYS_newfstatat, AT_FDCWD, path, &grown, 0) == 0 &&
       file.st_dev == grown.st_dev && file.st_ino == grown.st_ino) {

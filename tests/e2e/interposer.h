@@ -1,7 +1,8 @@
 // A library that the end-to-end tests put before the C library (LD_PRELOAD) to make the built
 // program's reads and writes behave as a loaded system sometimes makes them: a write that takes
 // only half of what it was given, a signal that comes in the middle of a write, a file that grows
-// between the program's look at its size and its first read. Knobs in the environment say what it
+// between the program's look at its size and its first read, a read that keeps the program
+// waiting. Knobs in the environment say what it
 // does, and it writes a line to a log for each thing it did, so that a test can tell that it acted.
 #ifndef ZAVTOK_TESTS_E2E_INTERPOSER_H_
 #define ZAVTOK_TESTS_E2E_INTERPOSER_H_
@@ -23,6 +24,9 @@ inline constexpr char kInterposeShortWrite[] = "ZAVTOK_INTERPOSE_SHORT_WRITE";
 // first, so that the read finds more than the file held until then.
 inline constexpr char kInterposeGrow[] = "ZAVTOK_INTERPOSE_GROW";
 inline constexpr char kInterposeGrowBytes[] = "ZAVTOK_INTERPOSE_GROW_BYTES";
+// "N:MS": the Nth read of a regular file, counting from 1, waits MS milliseconds before it is
+// made, as a read of a disk that is busy elsewhere; the log's line comes as the wait begins.
+inline constexpr char kInterposeSlowRead[] = "ZAVTOK_INTERPOSE_SLOW_READ";
 
 #if defined(ZAVTOK_INTERPOSER) && defined(ZAVTOK_BINARY)
 // The arguments of env(1) that run the built program with the library and `knobs` in its

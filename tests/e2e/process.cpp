@@ -122,4 +122,14 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+bool ReadsAhead(size_t size) {
+  // Decimal digits alone, as the program takes them; any other value leaves its own threshold.
+  const char* from = std::getenv("ZAVTOK_READ_AHEAD_FROM");
+  if (from == nullptr || *from == '\0' || std::strlen(from) > 18) return false;
+  for (const char* at = from; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return false;
+  }
+  return size >= std::strtoull(from, nullptr, 10);
+}
+
 }  // namespace zavtok

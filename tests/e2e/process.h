@@ -59,6 +59,15 @@ class ScratchDirectory {
 
 std::string ReadFile(const std::string& path);
 
+// The bytes a run of the built program reads ahead of the block it checks, for a FILE it reads
+// ahead (ReadsAhead): two blocks of 256 KiB.
+inline constexpr size_t kBytesReadAhead = 2 * 256 * 1024;
+
+// Whether the built program reads a FILE of `size` bytes ahead, on a thread of its own: where the
+// suite runs with ZAVTOK_READ_AHEAD_FROM set to at most `size` (.ci/run sets 0). Without it, no
+// file of the tests is as large as the program's own threshold of 32 MiB.
+bool ReadsAhead(size_t size);
+
 // Everything `fd` gives until its writing end is closed everywhere, interrupted reads retried.
 // Call it once the writer is known to be gone (the child has ended), or it waits for it.
 std::string ReadAll(int fd);

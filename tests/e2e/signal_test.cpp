@@ -494,8 +494,10 @@ TEST(FileSizeLimitTest, ReportPastTheLimitIsAFailureOfTheOutput) {
 TEST(ManyFilesSignalTest, SignalAtAnyMomentOfARunOverManyFilesEndsItWith255) {
   ScratchDirectory directory;
   ScratchDirectory outputs;
-  directory.Write("small.txt", "V\t0001\tvendor\r\n");
-  const std::vector<std::string> files(3000, "small.txt");
+  const std::string small = "V\t0001\tvendor\r\n";
+  directory.Write("small.txt", small);
+  // A run that reads each FILE ahead starts a thread for each: fewer of them keep its pace.
+  const std::vector<std::string> files(ReadsAhead(small.size()) ? 500 : 3000, "small.txt");
   const std::string report = outputs / "report.txt";
   const std::string errors = outputs / "errors.txt";
   const int errors_file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

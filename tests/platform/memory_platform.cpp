@@ -39,9 +39,43 @@ int MemoryPlatform::OpenStandardInput(int* handle) {
   return 0;
 }
 
+template <typename Ready>
+void MemoryPlatform::WaitUntil(Ready ready) {
+  for (int spin = 0; spin < 2000; ++spin) {
+    if (ready()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  threads_.sleepers.fetch_add(1);
+  {
+    std::unique_lock lock(threads_.mutex);
+    threads_.changed.wait(lock, ready);
+  }
+  threads_.sleepers.fetch_sub(1);
+}
+
+void MemoryPlatform::WakeSleepers() {
+  if (threads_.sleepers.load() == 0) return;
+  // Under the lock, so that a wait that has just found nothing changed is already waiting.
+  std::lock_guard lock(threads_.mutex);
+  threads_.changed.notify_all();
+}
+
 int MemoryPlatform::Read(int handle, unsigned char* buffer, size_t capacity, size_t* count) {
   *count = 0;
   if (handle != kHandle || !open_file_.is_open()) return EBADF;
+  if (!threads_.running) return ReadFile(buffer, capacity, count);
+  if (OnMadeThread() && !reads_run_ahead) {
+    WaitUntil([this] { return threads_.reads_let.load() > 0 || threads_.joining.load(); });
+    if (threads_.joining) return EINTR;
+    threads_.reads_let.fetch_sub(1);
+  }
+  std::lock_guard lock(threads_.mutex);
+  return ReadFile(buffer, capacity, count);
+}
+
+int MemoryPlatform::ReadFile(unsigned char* buffer, size_t capacity, size_t* count) {
   const int read = reads++;
   if (read == fail_read) return read_error;
   if (read == empty_read) return 0;
@@ -119,8 +153,50 @@ bool MemoryPlatform::TerminateRequested() {
   // In a run not drawn on the screen the interrupt key ends the run as a request to terminate.
   const bool key_redirected =
       handles_differ && break_after_write >= 0 && writes >= break_after_write;
+  // The reads a thread may be making meanwhile.
+  std::unique_lock lock(threads_.mutex, std::defer_lock);
+  if (threads_.running) lock.lock();
   return key_redirected || (terminate_after_read >= 0 && reads >= terminate_after_read) ||
          (terminate_after_write >= 0 && writes >= terminate_after_write);
+}
+
+int MemoryPlatform::ReadsSoFar() {
+  std::lock_guard lock(threads_.mutex);
+  return reads;
+}
+
+int MemoryPlatform::StartThread(ThreadWork& work, ThreadId* thread) {
+  if (thread_error != 0) return thread_error;
+  ++threads_started;
+  threads_.run = std::this_thread::get_id();
+  threads_.running = true;
+  threads_.joining = false;
+  threads_.reads_let = 0;
+  threads_.sleepers = 0;
+  threads_.thread = std::thread([&work] { work.Run(); });
+  *thread = 1;
+  return 0;
+}
+
+void MemoryPlatform::JoinThread(ThreadId) {
+  threads_.joining = true;
+  WakeSleepers();
+  threads_.thread.join();
+  threads_.running = false;
+}
+
+int MemoryPlatform::WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) {
+  // The run waits: its thread may make one read.
+  if (threads_.running && !OnMadeThread()) {
+    threads_.reads_let.fetch_add(1);
+    WakeSleepers();
+  }
+  WaitUntil([&] { return word.load() != value; });
+  return 0;
+}
+
+void MemoryPlatform::Wake(std::atomic<uint32_t>&) {
+  WakeSleepers();
 }
 
 }  // namespace zavtok

@@ -4,10 +4,14 @@
 #ifndef ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
 #define ZAVTOK_TESTS_PLATFORM_MEMORY_PLATFORM_H_
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/memory_file.h"
 #include "platform/platform.h"
@@ -57,6 +61,13 @@ class MemoryPlatform final : public Platform {
   bool output_is_character_device = false;
   bool handles_differ = true;
 
+  // Threads. Every StartThread fails with `thread_error` where it is not 0. A read of a thread
+  // StartThread made waits, unless `reads_run_ahead`, until the run's own thread waits for it
+  // (WaitWhile), one read for each wait, so that the reads come in the order and at the points
+  // a run on one thread makes them; a read still waiting when the thread is joined is never made.
+  int thread_error = 0;
+  bool reads_run_ahead = false;
+
   // What the run did.
   std::string output;
   std::string errors;
@@ -67,6 +78,9 @@ class MemoryPlatform final : public Platform {
   int clears = 0;
   int discards = 0;
   bool hooks_installed = false;
+  int threads_started = 0;
+  // `reads` while a thread may be reading.
+  int ReadsSoFar();
 
   int OpenForReading(const char* name, int* handle) override;
   int OpenStandardInput(int* handle) override;
@@ -88,8 +102,44 @@ class MemoryPlatform final : public Platform {
   bool TakeBreakPending() override;
   bool TerminalShowedBreak() override { return break_shown_by_terminal; }
   bool TerminateRequested() override;
+  int StartThread(ThreadWork& work, ThreadId* thread) override;
+  void JoinThread(ThreadId thread) override;
+  int WaitWhile(const std::atomic<uint32_t>& word, uint32_t value) override;
+  void Wake(std::atomic<uint32_t>& word) override;
 
  private:
+  // What the run's thread and the thread StartThread made share, under `mutex`: the reads a
+  // waiting run lets the thread make, and the thread's end. A copy of the platform starts with
+  // a state of its own and no thread.
+  struct Threads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+    std::thread::id run;
+    bool running = false;
+    std::atomic<bool> joining = false;
+    std::atomic<int> reads_let = 0;
+    // The threads waiting on `changed`, or about to.
+    std::atomic<int> sleepers = 0;
+
+    Threads() = default;
+    Threads(const Threads&) {}
+    Threads& operator=(const Threads&) { return *this; }
+  };
+  // Waits until `ready()`: a short spin, as a hand-over a block takes no longer on a machine with
+  // a processor free for each thread, then on `changed`.
+  template <typename Ready>
+  void WaitUntil(Ready ready);
+  // Wakes what waits on `changed`; call after changing what it waits for.
+  void WakeSleepers();
+  // Whether the caller is the thread StartThread made.
+  bool OnMadeThread() const {
+    return threads_.running && std::this_thread::get_id() != threads_.run;
+  }
+  // Read's work, under the lock of `threads_` when the thread may read.
+  int ReadFile(unsigned char* buffer, size_t capacity, size_t* count);
+
+  Threads threads_;
   MemoryFile open_file_;
   bool break_taken_ = false;
   bool second_break_taken_ = false;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,12 +98,57 @@ TEST(ByteScanTest, KernelsAreListedByTheirNames) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"bytewise", "sse2", "avx2"}));
   EXPECT_EQ(FindScanKernel("bytewise")->scan, &ScanWindowsBytewise);
+  EXPECT_EQ(FindScanKernel("bytewise")->list, &ListLineEndsBitwise);
+  EXPECT_EQ(FindScanKernel("sse2")->list, &ListLineEndsBitwise);
 #if defined(__SSE2__)
   EXPECT_EQ(FindScanKernel("sse2")->scan, ChooseWindowsScan(false));
 #endif
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
   EXPECT_EQ(FindScanKernel("avx2")->scan, ChooseWindowsScan(true));
-  EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), ProcessorHasAvx2());
+  EXPECT_EQ(FindScanKernel("avx2")->list, &ListLineEndsBmi);
+  EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), ProcessorHasAvx2() && ProcessorHasBmi());
+#endif
+}
+
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+// What the processor has, read off its CPUID leaves 1 and 7 (and, for AVX2, whether the system
+// saves the AVX registers, XGETBV): the bits of Intel's and AMD's manuals, not the C library's
+// account of them.
+struct CpuidFeatures {
+  bool avx2 = false;
+  bool popcnt = false;
+  bool bmi1 = false;
+};
+
+CpuidFeatures ReadCpuid() {
+  CpuidFeatures features;
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return features;
+  features.popcnt = (ecx >> 23 & 1) != 0;
+  // XGETBV only where OSXSAVE says the system has turned it on.
+  bool os_saves_avx = false;
+  if ((ecx >> 27 & 1) != 0 && (ecx >> 28 & 1) != 0) {
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    os_saves_avx = (low & 6) == 6;
+  }
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return features;
+  features.bmi1 = (ebx >> 3 & 1) != 0;
+  features.avx2 = os_saves_avx && (ebx >> 5 & 1) != 0;
+  return features;
+}
+#endif
+
+// The processor's own answers agree with its CPUID bits, so that a processor with AVX2, POPCNT
+// and BMI1 takes the AVX2 kernel and its list of line ends.
+TEST(ByteScanTest, ProcessorFeaturesAreThoseOfItsCpuidBits) {
+#if defined(ZAVTOK_HAS_AVX2_SCAN)
+  const CpuidFeatures has = ReadCpuid();
+  EXPECT_EQ(ProcessorHasAvx2(), has.avx2);
+  EXPECT_EQ(ProcessorHasBmi(), has.popcnt && has.bmi1);
+  EXPECT_EQ(FindScanKernel("avx2")->RunsHere(), has.avx2 && has.popcnt && has.bmi1);
+#else
+  GTEST_SKIP() << "this build has no AVX2 kernel";
 #endif
 }
 
@@ -145,9 +194,10 @@ TEST(ByteScanTest, TheRunTakesTheKernelTheEnvironmentForces) {
   }
   ASSERT_NE(running, nullptr) << "the run's kernel is not in the list";
   std::printf("the run scans with the %s kernel\n", running->name);
+  EXPECT_EQ(RunLineEndsList(), running->list) << "the list of line ends is not its kernel's";
   if (forced == nullptr || *forced == '\0') {
 #if defined(ZAVTOK_HAS_AVX2_SCAN)
-    EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2()));
+    EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(ProcessorHasAvx2() && ProcessorHasBmi()));
 #else
     EXPECT_EQ(RunWindowsScan(), ChooseWindowsScan(false));
 #endif
@@ -160,6 +210,7 @@ TEST(ByteScanTest, TheRunTakesTheKernelTheEnvironmentForces) {
                                   << kernel->why_not_here() << "; the run takes " << running->name;
   EXPECT_STREQ(running->name, kernel->name);
   EXPECT_EQ(RunWindowsScan(), kernel->scan);
+  EXPECT_EQ(RunLineEndsList(), kernel->list);
 }
 
 TEST(ByteScanTest, WindowScanFindsEveryByteOfInterestAtEveryPosition) {
@@ -268,6 +319,68 @@ TEST(ByteScanTest, Avx2FirstWindowHelperAgreesWithTheBytewiseScan) {
 
 TEST(ByteScanTest, ScanOfTheRunAgreesWithTheBytewiseScan) {
   ExpectAgreesWithTheBytewiseScan(ScanWindows);
+}
+
+// A list of line ends gives the index of every set bit, in order, over words of every count of
+// bits (the counts around the stores a word takes without a branch above all), and writes
+// nothing past its slack: the rule against the bits, each other list against the rule.
+void ExpectListsEveryLineEnd(LineEndsList list) {
+  std::vector<std::vector<uint64_t>> cases = {
+      {},
+      {0},
+      {1},
+      {uint64_t{1} << 63},
+      {~uint64_t{0}},
+      {0x8000000000000001u, 0, 0x10},
+      {0x5555555555555555u, 0xAAAAAAAAAAAAAAAAu},
+  };
+  // The lowest k bits, and k bits spread over the word, for every k.
+  for (unsigned k = 1; k < 64; ++k) {
+    cases.push_back({(uint64_t{1} << k) - 1, ~uint64_t{0} << k});
+    uint64_t spread = 0;
+    for (unsigned i = 0; i < k; ++i) spread |= uint64_t{1} << (i * 64 / k);
+    cases.push_back({spread, 0, spread >> 1});
+  }
+  std::mt19937_64 random(31);
+  for (const int density : {1, 4, 8, 16, 32}) {
+    std::vector<uint64_t> words(100);
+    for (uint64_t& word : words) {
+      for (unsigned i = 0; i < 64; ++i) {
+        if (random() % 64 < static_cast<uint64_t>(density)) word |= uint64_t{1} << i;
+      }
+    }
+    cases.push_back(words);
+  }
+  constexpr uint32_t kUntouched = 0xDEADBEEF;
+  for (const std::vector<uint64_t>& words : cases) {
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < words.size() * 64; ++i) {
+      if ((words[i / 64] >> (i % 64) & 1) != 0) expected.push_back(static_cast<uint32_t>(i));
+    }
+    std::vector<uint32_t> ends(expected.size() + kLineEndsSlack + 8, kUntouched);
+    const size_t count = list(words.data(), words.size(), ends.data());
+    const std::string label =
+        std::to_string(words.size()) + " words, " + std::to_string(expected.size()) + " bits";
+    ASSERT_EQ(count, expected.size()) << label;
+    EXPECT_EQ(std::vector<uint32_t>(ends.begin(), ends.begin() + static_cast<ptrdiff_t>(count)),
+              expected)
+        << label;
+    for (size_t i = expected.size() + kLineEndsSlack; i < ends.size(); ++i) {
+      EXPECT_EQ(ends[i], kUntouched) << label << ": entry " << i << " written";
+    }
+  }
+}
+
+class LineEndsListTest : public ScanKernelTest {};
+
+TEST_P(LineEndsListTest, ListsEveryLineEndAndNothingPastItsSlack) {
+  ExpectListsEveryLineEnd(GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, LineEndsListTest, testing::ValuesIn(ScanKernels()), KernelName);
+
+TEST(ByteScanTest, ListOfTheRunListsEveryLineEnd) {
+  ExpectListsEveryLineEnd(ListLineEnds);
 }
 
 }  // namespace

@@ -716,8 +716,10 @@ TEST_F(LineReaderTest, RequestToTerminateEndsTheInputAtTheNextRead) {
 // Memory that cannot be had is a failure like any other: named at the end of the run with status
 // 1, nothing read, nothing left open.
 TEST_F(LineReaderTest, BuffersThatCannotBeHadFailTheOpen) {
-  // The block takes some 8,000 words and its CR bits some 1,000: each refused alone, then both.
+  // The block takes some 8,000 words, its CR bits some 1,000 and its list of line ends some
+  // 33,000: the list refused alone, the CR bits alone, the block with the list, then all.
   const WordSource refusals[] = {
+      [](size_t count) { return count > 16384 ? nullptr : NewZeroedWords(count); },
       [](size_t count) { return count > 4096 ? nullptr : NewZeroedWords(count); },
       [](size_t count) { return count < 4096 ? nullptr : NewZeroedWords(count); },
       [](size_t) -> uint64_t* { return nullptr; },
