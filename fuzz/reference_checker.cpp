@@ -919,11 +919,12 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
                     ",\"complete\":true}\n";
 }
 
-// A name as a relative URI reference: its first 1024 bytes, the unreserved characters and "/" as
-// themselves and every other byte as "%" and two upper-case digits.
+// A name as a URI reference: its first 1024 bytes, the unreserved characters and "/" as themselves
+// and every other byte as "%" and two upper-case digits; a name that begins with "/" after
+// "file://", a relative one as it is.
 std::string UriOf(std::string_view whole_name) {
   const char* digits = "0123456789ABCDEF";
-  std::string uri;
+  std::string uri = whole_name.substr(0, 1) == "/" ? "file://" : "";
   for (const char c : whole_name.substr(0, kNameLimit)) {
     const unsigned char byte = static_cast<unsigned char>(c);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||

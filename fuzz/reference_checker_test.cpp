@@ -570,14 +570,16 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
             std::string::npos);
 }
 
-// The artifact's URI is the name's first 1024 bytes as a relative URI reference: the unreserved
-// characters and "/" as themselves, every other byte as % and two upper-case digits. A note's
-// words hold the name as the json form writes it.
+// The artifact's URI is the name's first 1024 bytes as a URI reference: the unreserved characters
+// and "/" as themselves, every other byte as % and two upper-case digits, an absolute name after
+// "file://". A note's words hold the name as the json form writes it.
 TEST(ReferenceCheckerTest, SarifFormNamesTheArtifactByItsUri) {
   const std::pair<std::string, std::string> names[] = {
       {"(standard input)", "%28standard%20input%29"},
       {"d\x01\xC3\xA9~_-./x:%", "d%01%C3%A9~_-./x%3A%25"},
       {std::string(1023, 'n') + "\xC3\xA9", std::string(1023, 'n') + "%C3"},
+      {"/srv/pci/QUARVEL.TXT", "file:///srv/pci/QUARVEL.TXT"},
+      {"//evil.example/x", "file:////evil.example/x"},
   };
   for (const auto& [name, uri] : names) {
     const std::string log = Check("", name, {.form = reference::Form::Sarif}).report;

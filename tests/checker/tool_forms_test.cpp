@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checker/checker.h"
+#include "checker/forms/tool_text.h"
 #include "checker/report_fixture.h"
 
 namespace zavtok {
@@ -504,6 +505,66 @@ TEST_F(ReportTest, SarifLogGivesEachNameAnArtifactInRunsOfManyFiles) {
       ASSERT_EQ(Occurrences(platform_.output, "{\"location\":{\"uri\":"), count);
     }
   }
+}
+
+// A name as the URI of its artifact: a relative name a relative reference, an absolute one a file
+// URI with an empty authority whatever slashes it opens with, each byte but the unreserved ones
+// and "/" as %HH, the first 1024 bytes of the name.
+TEST(SarifUriTest, RelativeNamesStayRelativeAndAbsoluteOnesAreFileUris) {
+  const std::pair<std::string, std::string> names[] = {
+      {"QUARVEL.TXT", "QUARVEL.TXT"},
+      {"data/QUARVEL.TXT", "data/QUARVEL.TXT"},
+      {"./a b.txt", "./a%20b.txt"},
+      {"a:b/c", "a%3Ab/c"},
+      {"(standard input)", "%28standard%20input%29"},
+      {"staged/QUARVEL.TXT", "staged/QUARVEL.TXT"},
+      {"/srv/pci/QUARVEL.TXT", "file:///srv/pci/QUARVEL.TXT"},
+      {"/", "file:///"},
+      {"//srv/x", "file:////srv/x"},
+      {"///x", "file://///x"},
+      {"//evil.example/x", "file:////evil.example/x"},
+      {"/a b/%/\xC3\xA9/\x01\x7F\xFF", "file:///a%20b/%25/%C3%A9/%01%7F%FF"},
+      {"/?#[]@!$&'()*+,;=:", "file:///%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D%3A"},
+      {"-._~AZaz09", "-._~AZaz09"},
+      {"/" + std::string(1100, 'n'), "file:///" + std::string(1023, 'n')},
+      {std::string(1100, '%'),
+       [] {
+         std::string uri;
+         for (int i = 0; i < 1024; ++i) uri += "%25";
+         return uri;
+       }()},
+  };
+  for (const auto& [name, uri] : names) {
+    char out[kUriRoom];
+    const size_t size = UriReference(name, out);
+    EXPECT_EQ(std::string(out, size), uri) << name.substr(0, 20);
+    // No reference that names a host: neither a network-path reference nor a file URI with an
+    // authority.
+    EXPECT_NE(std::string_view(out, size).substr(0, 2), "//") << name.substr(0, 20);
+    if (uri.starts_with("file:")) {
+      EXPECT_EQ(std::string_view(out, size).substr(0, 8), "file:///");
+    }
+  }
+}
+
+// The log names an absolute FILE and an absolute label by their file URIs, on both paths.
+TEST_F(ReportTest, SarifLogNamesAbsoluteNamesByFileUris) {
+  OnBothPaths([&] {
+    platform_.files["/srv/pci/QUARVEL.TXT"] = DosLines({"Q"});
+    platform_.standard_input = DosLines({"Q"});
+    RunOptions options = InForm("sarif");
+    options.label = "//evil.example/x";
+    EXPECT_EQ(RunFiles({"/srv/pci/QUARVEL.TXT", "-"}, options), kStatusDone);
+    const std::string& log = platform_.output;
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"file:///srv/pci/QUARVEL.TXT\",\"index\":0}"), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"file:////evil.example/x\",\"index\":1}"), 2u) << log;
+    EXPECT_NE(log.find("],\"artifacts\":[\n{\"location\":{\"uri\":\"file:///srv/pci/QUARVEL.TXT\"},"
+                       "\"length\":3}\n,{\"location\":{\"uri\":\"file:////evil.example/x\"},"
+                       "\"length\":3}\n]"),
+              std::string::npos);
+    // A note names it as it was given.
+    EXPECT_NE(log.find("\"text\":\"//evil.example/x holds no entry line\""), std::string::npos);
+  });
 }
 
 // A database of random lines made of the bytes that matter to the format, the columns and the

@@ -198,6 +198,12 @@ size_t ShownName(std::string_view name, NameByteForm form, char* out) {
 
 size_t UriReference(std::string_view name, char* out) {
   size_t used = 0;
+  // A relative reference that began with "//" would name a host; an absolute path after the file
+  // URI's empty authority names none, whatever slashes it begins with.
+  if (!name.empty() && name[0] == '/') {
+    std::memcpy(out, kFileUriStart.data(), kFileUriStart.size());
+    used = kFileUriStart.size();
+  }
   for (const char c : name.substr(0, kLongestShownName)) {
     const NameByte shown = UriByte(static_cast<unsigned char>(c));
     std::memcpy(out + used, shown.bytes, shown.size);
