@@ -274,26 +274,51 @@ std::string RandomDatabase(std::mt19937& random) {
 
 // Validates each log named on the command line against the schema named first, with the
 // validator the schema names (Draft 2020-12), and checks that every byte is printable ASCII or a
-// line end. Prints the number of logs.
+// line end; then what code scanning reads of each result: a region of one line with its end past
+// its start, a fingerprint of the log's own, a link in its message to each related location by
+// its id, and no URI that names a host. Prints the number of logs.
 constexpr char kValidateSarif[] =
-    "import json, sys, jsonschema\n"
+    "import json, re, sys, urllib.parse, jsonschema\n"
     "schema = json.load(open(sys.argv[1]))\n"
     "validator_class = jsonschema.validators.validator_for(schema)\n"
     "validator = validator_class(schema, format_checker=validator_class.FORMAT_CHECKER)\n"
+    "def regions(value):\n"
+    "    if isinstance(value, dict):\n"
+    "        for key, item in value.items():\n"
+    "            if key in ('region', 'deletedRegion'): yield item\n"
+    "            else: yield from regions(item)\n"
+    "    elif isinstance(value, list):\n"
+    "        for item in value: yield from regions(item)\n"
+    "def uris(value):\n"
+    "    if isinstance(value, dict):\n"
+    "        for key, item in value.items():\n"
+    "            if key == 'uri': yield item\n"
+    "            else: yield from uris(item)\n"
+    "    elif isinstance(value, list):\n"
+    "        for item in value: yield from uris(item)\n"
     "for path in sys.argv[2:]:\n"
     "    data = open(path, 'rb').read()\n"
     "    assert all(32 <= b < 127 or b == 10 for b in data), path + ': a byte not printable'\n"
     "    log = json.loads(data.decode('ascii'))\n"
     "    errors = [e.message for e in validator.iter_errors(log)]\n"
     "    assert not errors, path + ': ' + '; '.join(errors[:5])\n"
+    "    run = log['runs'][0]\n"
+    "    assert run['columnKind'] == 'unicodeCodePoints', path\n"
+    "    for result in run['results']:\n"
+    "        where = path + ': ' + json.dumps(result)[:300]\n"
+    "        for region in regions(result):\n"
+    "            assert region['endLine'] == region['startLine'], where\n"
+    "            assert region['endColumn'] > region['startColumn'] >= 1, where\n"
+    "        assert re.fullmatch(r'(?s)[a-z0-9-]+(/.*)?:[1-9][0-9]*',\n"
+    "                            result['partialFingerprints']['zavtok/v1']), where\n"
+    "        links = sorted(int(n) for n in re.findall(r'\\[line [0-9]+\\]\\(([0-9]+)\\)',\n"
+    "                                                  result['message']['text']))\n"
+    "        assert links == sorted(r['id'] for r in result.get('relatedLocations', [])), where\n"
+    "    for uri in uris(log):\n"
+    "        parts = urllib.parse.urlsplit(uri)\n"
+    "        assert parts.netloc == '' and not uri.startswith('//'), path + ': ' + uri\n"
+    "        assert parts.scheme in ('', 'file'), path + ': ' + uri\n"
     "print(len(sys.argv) - 2)\n";
-
-// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory that
-// tests/e2e/get_sarif_tools.sh fills.
-std::string SarifTools() {
-  const char* tools = std::getenv("ZAVTOK_SARIF_TOOLS");
-  return tools != nullptr && *tools != '\0' ? tools : ZAVTOK_SARIF_TOOLS;
-}
 
 // A python3 that has jsonschema: the system's, with Debian's python3-jsonschema, or else PATH's.
 std::string PythonWithJsonSchema() {
@@ -304,9 +329,17 @@ std::string PythonWithJsonSchema() {
   return "";
 }
 
-// Every log of the sarif form is valid SARIF 2.1.0: on the sample, on a database of every fault
-// and every note, on several FILEs with a missing one and standard input, and on random
-// databases; then the SARIF Multitool checks SARIF's own rules on them.
+// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory that
+// tests/e2e/get_sarif_tools.sh fills.
+std::string SarifTools() {
+  const char* tools = std::getenv("ZAVTOK_SARIF_TOOLS");
+  return tools != nullptr && *tools != '\0' ? tools : ZAVTOK_SARIF_TOOLS;
+}
+
+// Every log of the sarif form is valid SARIF 2.1.0 and gives code scanning what it reads: on the
+// sample, on a database of every fault and every note, under relative and absolute names and
+// labels, on several FILEs with a missing one and standard input, and on random databases; then
+// the SARIF Multitool finds no error in any of them by SARIF's rules and by GitHub's.
 TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   const std::string tools = SarifTools();
   const std::string schema = tools + "/sarif-2.1.0.json";
@@ -319,11 +352,14 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
 
   ScratchDirectory scratch;
   scratch.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
-  scratch.Write("every fault.txt", "\xEF\xBB\xBF" +
-                                       DosLines({"V\t0002\tv", "V\t0001 x", "Q", "D\t0001\td",
-                                                 "D\t0001\td", "X\t0000abcd\tx"}) +
-                                       "A\nB\r\n" + std::string(300, 'x') + "\r\n\x1A tail");
+  scratch.Write("every fault.txt",
+                "\xEF\xBB\xBF" +
+                    DosLines({"V\t0002\tv", "V\t0001 x", "Q", "D\t0001\td", "D\t0001\td",
+                              "D 000a\td", "D\t0009\td", "X\t0000abcd\tx", "R\t0", "C\rD",
+                              "S\t1234\tSoci\xC3\xA9t\xC3\xA9"}) +
+                    "A\nB\r\n" + std::string(300, 'x') + "\r\n\x1A tail");
   scratch.Write("empty.txt", "");
+  const std::string absolute = scratch.path() + "/every fault.txt";
   std::vector<std::string> logs;
   const auto log = [&](std::vector<std::string> arguments, int status, Handle input) {
     const std::string name = "log" + std::to_string(logs.size()) + ".sarif";
@@ -336,6 +372,11 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   log({"every fault.txt"}, 0, Path("/dev/null"));
   log({"QUARVEL.TXT", "missing.txt", "-", "empty.txt"}, 1, Path(scratch / "every fault.txt"));
   log({"--label=staged/QUARVEL.TXT", "-"}, 0, Path(scratch / "QUARVEL.TXT"));
+  log({scratch / "QUARVEL.TXT"}, 0, Path("/dev/null"));
+  log({absolute, "every fault.txt", "./QUARVEL.TXT", scratch / "missing.txt", absolute}, 1,
+      Path("/dev/null"));
+  log({"--label=//evil.example/x y", "-"}, 0, Path(scratch / "every fault.txt"));
+  const size_t fixed_logs = logs.size();
   std::mt19937 random(22);
   for (int i = 0; i < 40; ++i) {
     scratch.Write("random.txt", RandomDatabase(random));
@@ -352,18 +393,36 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
                          "{\"level\":\"error\",\"message\":{\"text\":\"missing.txt: No such file "
                          "or directory\"}"),
             std::string::npos);
+  // An absolute FILE is a file URI, and a relative one stays relative.
+  const std::string mixed = ReadFile(scratch / logs[5]);
+  EXPECT_NE(mixed.find("{\"location\":{\"uri\":\"file://" + scratch.path() +
+                       "/every%20fault.txt\"},\"length\":"),
+            std::string::npos)
+      << mixed.substr(mixed.find("\"artifacts\""));
+  EXPECT_NE(mixed.find("\n,{\"location\":{\"uri\":\"every%20fault.txt\"},\"length\":"),
+            std::string::npos);
 
+  // The Multitool's own rules and GitHub's, on every log: no error, and no warning but the one
+  // that asks for a web page of the tool.
+  std::vector<std::string> validate = {"validate", "--rule-kind", "Sarif;Gh", "-j", schema};
+  validate.insert(validate.end(), logs.begin(), logs.end());
   const std::string multitool = tools + "/Sarif.Multitool";
   if (access(multitool.c_str(), X_OK) != 0) {
     GTEST_SKIP() << "the schema holds; no SARIF Multitool at " << multitool << " for its rules";
   }
-  std::vector<std::string> validate = {"validate", "-j", schema};
-  validate.insert(validate.end(), logs.begin(), logs.begin() + 5);
   const Outcome checked = RunTool(multitool, scratch.path(), validate);
   EXPECT_EQ(checked.status, 0) << checked.errors;
   EXPECT_NE(checked.output.find("Analysis completed successfully"), std::string::npos)
       << checked.output << checked.errors;
   EXPECT_EQ(checked.output.find(": error "), std::string::npos) << checked.output;
+  size_t warnings = 0;
+  for (const std::string& line : Lines(checked.output)) {
+    if (line.find(": warning ") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_NE(line.find(": warning SARIF2005: runs[0].tool.driver: "), std::string::npos) << line;
+  }
+  EXPECT_EQ(warnings, logs.size());
+  EXPECT_GE(fixed_logs, 7u);
 }
 
 }  // namespace
