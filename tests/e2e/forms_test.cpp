@@ -329,11 +329,28 @@ std::string PythonWithJsonSchema() {
   return "";
 }
 
-// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory that
-// tests/e2e/get_sarif_tools.sh fills.
-std::string SarifTools() {
-  const char* tools = std::getenv("ZAVTOK_SARIF_TOOLS");
-  return tools != nullptr && *tools != '\0' ? tools : ZAVTOK_SARIF_TOOLS;
+// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory,
+// where tests/e2e/get_sarif_tools.sh puts them now when they are not there yet. "" when they
+// cannot be had, and *why says why.
+std::string SarifTools(std::string* why) {
+  const char* named = std::getenv("ZAVTOK_SARIF_TOOLS");
+  const std::string tools = named != nullptr && *named != '\0' ? named : ZAVTOK_SARIF_TOOLS;
+  const std::string schema = tools + "/sarif-2.1.0.json";
+  const std::string multitool = tools + "/Sarif.Multitool";
+  if (access(schema.c_str(), R_OK) == 0 && access(multitool.c_str(), X_OK) == 0) return tools;
+  const std::string script = std::string(ZAVTOK_SOURCE_DIR) + "/tests/e2e/get_sarif_tools.sh";
+  if (FindProgram("npm").empty()) {
+    *why = "no SARIF schema and Multitool at " + tools + ", and no npm to fetch them with " +
+           script + " (Debian's npm)";
+    return "";
+  }
+  const Outcome fetched = RunTool("/bin/sh", "/", {script, tools});
+  if (fetched.status != 0) {
+    *why = script + " could not fetch the SARIF tools into " + tools + " (status " +
+           std::to_string(fetched.status) + "): " + fetched.errors;
+    return "";
+  }
+  return tools;
 }
 
 // Every log of the sarif form is valid SARIF 2.1.0 and gives code scanning what it reads: on the
@@ -341,12 +358,10 @@ std::string SarifTools() {
 // labels, on several FILEs with a missing one and standard input, and on random databases; then
 // the SARIF Multitool finds no error in any of them by SARIF's rules and by GitHub's.
 TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
-  const std::string tools = SarifTools();
+  std::string why;
+  const std::string tools = SarifTools(&why);
+  if (tools.empty()) GTEST_SKIP() << why;
   const std::string schema = tools + "/sarif-2.1.0.json";
-  if (access(schema.c_str(), R_OK) != 0) {
-    GTEST_SKIP() << "no SARIF schema at " << schema
-                 << ": tests/e2e/get_sarif_tools.sh puts it there";
-  }
   const std::string python = PythonWithJsonSchema();
   if (python.empty()) GTEST_SKIP() << "no python3 with jsonschema (Debian's python3-jsonschema)";
 
@@ -406,11 +421,7 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   // that asks for a web page of the tool.
   std::vector<std::string> validate = {"validate", "--rule-kind", "Sarif;Gh", "-j", schema};
   validate.insert(validate.end(), logs.begin(), logs.end());
-  const std::string multitool = tools + "/Sarif.Multitool";
-  if (access(multitool.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << "the schema holds; no SARIF Multitool at " << multitool << " for its rules";
-  }
-  const Outcome checked = RunTool(multitool, scratch.path(), validate);
+  const Outcome checked = RunTool(tools + "/Sarif.Multitool", scratch.path(), validate);
   EXPECT_EQ(checked.status, 0) << checked.errors;
   EXPECT_NE(checked.output.find("Analysis completed successfully"), std::string::npos)
       << checked.output << checked.errors;
