@@ -38,20 +38,9 @@ void Checker::ReportOrder(EntryKind kind, std::string_view field, Finding what) 
 }
 
 Checker::LevelKeys Checker::KeysOfLevels() const {
-  // Each level's IDs are as wide as those of the kind whose own level it is.
-  static constexpr std::array<unsigned, kLevelCount> kWidths = [] {
-    std::array<unsigned, kLevelCount> widths{};
-    for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
-      const EntryLayout layout = LayoutOf(static_cast<EntryKind>(kind));
-      if (layout.own_level != kNoLevel) {
-        widths[layout.own_level] = static_cast<unsigned>(layout.id_width);
-      }
-    }
-    return widths;
-  }();
   LevelKeys levels;
   for (size_t level = 0; level < kLevelCount; ++level) {
-    levels[level] = KeyOfValue(last_ids_.level[level], kWidths[level]);
+    levels[level] = KeyOfValue(last_ids_.level[level], static_cast<unsigned>(kLevelWidths[level]));
   }
   return levels;
 }

@@ -424,8 +424,8 @@ class SarifForm final : public Form {
     switch (diagnostic.what) {
       case Finding::Layout: {
         ReasonText reason = LayoutReason(diagnostic.kind, diagnostic.text);
-        // A sentence opens with a capital.
-        if (reason.bytes[0] >= 'a' && reason.bytes[0] <= 'z') reason.bytes[0] -= 'a' - 'A';
+        // A sentence opens with a capital; every reason opens with a word in lower case.
+        reason.bytes[0] -= 'a' - 'A';
         line.Put(' ').Escaped(reason.View(), escapes_, true).Put('.');
         return;
       }
@@ -457,7 +457,7 @@ class SarifForm final : public Form {
                                                                : layout.own_level;
     for (size_t level = 0; level < above; ++level) {
       const HexWordText id = ContextIdText(diagnostic.levels[level]);
-      key.Put('/').Add(id.View().substr(0, LevelWidth(Level(level))));
+      key.Put('/').Add(id.View().substr(0, kLevelWidths[level]));
     }
     if (diagnostic.kind == EntryKind::Unknown) return;
     std::string_view field = diagnostic.text;
@@ -471,15 +471,6 @@ class SarifForm final : public Form {
   static std::string_view SarifKindName(EntryKind kind) {
     if (kind == EntryKind::XCode) return "xcode";
     return kLevelNames[Layout(kind).own_level];
-  }
-
-  // The digits of a level's IDs: those of the kind whose own level it is.
-  static size_t LevelWidth(Level level) {
-    for (size_t kind = 0; kind < kEntryKindCount; ++kind) {
-      const EntryLayout& layout = Layout(static_cast<EntryKind>(kind));
-      if (layout.own_level == level) return layout.id_width;
-    }
-    return 0;
   }
 
   // The fix of a layout fault: its words, and the bytes of its line it replaces with its text.
