@@ -1126,7 +1126,7 @@ std::string FingerprintKey(const Diagnostic& d) {
 }
 
 // The SARIF results' fingerprints in one database: each key with how often it came so far; after
-// 6144 different keys, a new key is counted no further.
+// 3072 different keys, a new key is counted no further.
 struct Fingerprints {
   std::vector<std::pair<std::string, int64_t>> met;
 
@@ -1134,7 +1134,7 @@ struct Fingerprints {
     for (auto& [known, count] : met) {
       if (known == key) return "{\"zavtok/v1\":\"" + key + ":" + DecimalText(++count) + "\"}";
     }
-    if (met.size() < 6144) met.push_back({key, 1});
+    if (met.size() < 3072) met.push_back({key, 1});
     return "{\"zavtok/v1\":\"" + key + ":1\"}";
   }
 };

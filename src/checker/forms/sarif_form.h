@@ -102,8 +102,8 @@ class SarifForm final : public Form {
 
   // The table of fingerprints: a slot for each of at most kFingerprintKeys different keys of a
   // database, no more than three in four of the slots taken, so that a key is found in a few
-  // looks.
-  static constexpr size_t kFingerprintSlots = 8192;
+  // looks; 64 KiB, which keeps the run's peak memory under 2 MiB.
+  static constexpr size_t kFingerprintSlots = 4096;
   static constexpr size_t kFingerprintKeys = kFingerprintSlots / 4 * 3;
 
   explicit SarifForm(const FormContext& context) : Form(context) { MakeJsonEscapes(escapes_); }
@@ -155,7 +155,8 @@ class SarifForm final : public Form {
     artifact.Add("\"artifactLocation\":{\"uri\":\"").Add(UriView(database.name));
     artifact.Add("\",\"index\":").Number(int64_t(record.artifact)).Put('}');
     artifact_length_ = artifact.View().size();
-    // A new database counts its fingerprints anew: the slots of the others are empty to it.
+    // A new database counts its fingerprints anew.
+    std::memset(fingerprints_.get(), 0, kFingerprintTableWords * sizeof(uint64_t));
     keys_ = 0;
   }
 
@@ -248,12 +249,11 @@ class SarifForm final : public Form {
     Failure failure;
   };
 
-  // A slot of the table of fingerprints: the hash of a key, how often the database at hand has
-  // met it, and which database that is, counting from 1: a slot of another is empty.
+  // A slot of the table of fingerprints: the hash of a key and how often the database at hand has
+  // met it; a count of 0 where the slot is empty.
   struct FingerprintSlot {
     uint64_t hash;
-    uint32_t count;
-    uint32_t database;
+    uint64_t count;
   };
   static_assert(sizeof(FingerprintSlot) == sizeof(uint64_t[2]));
 
@@ -272,29 +272,44 @@ class SarifForm final : public Form {
     }
   }
 
-  // FNV-1a over the bytes of `text`.
+  // A hash of the bytes of `text`, taken eight at a time, the last word's missing bytes 0, each
+  // word mixed in with splitmix64's finaliser: a byte at a time, the multiplies of a key's few
+  // dozen bytes made a third of the time the sarif form takes to write a result.
   static uint64_t HashOf(std::string_view text) {
-    uint64_t hash = 14695981039346656037u;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return hash;
+    const auto mix = [](uint64_t x) {
+      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+      x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+      return x ^ (x >> 31);
+    };
+    uint64_t hash = text.size();
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      hash = mix(hash ^ word);
+    }
+    uint64_t last = 0;
+    for (size_t byte = 0; at + byte < text.size(); ++byte) {
+      last |= uint64_t{static_cast<unsigned char>(text[at + byte])} << (8 * byte);
+    }
+    return mix(hash ^ last);
   }
 
   // How often the database at hand has met the fingerprint `key`, this time included. A key met
   // when the table already holds kFingerprintKeys others is counted no further: its count is 1.
-  uint32_t Occurrence(std::string_view key) {
+  int64_t Occurrence(std::string_view key) {
     auto* table = reinterpret_cast<FingerprintSlot*>(fingerprints_.get());
     const uint64_t hash = HashOf(key);
-    const auto database = static_cast<uint32_t>(current_ + 1);
     for (size_t slot = hash & (kFingerprintSlots - 1);;
          slot = (slot + 1) & (kFingerprintSlots - 1)) {
       FingerprintSlot& met = table[slot];
-      if (met.database != database) {
+      if (met.count == 0) {
         if (keys_ == kFingerprintKeys) return 1;
         ++keys_;
-        met = {hash, 1, database};
+        met = {hash, 1};
         return 1;
       }
-      if (met.hash == hash) return ++met.count;
+      if (met.hash == hash) return static_cast<int64_t>(++met.count);
     }
   }
 
@@ -350,10 +365,11 @@ class SarifForm final : public Form {
     line.Add("\",\"message\":{\"text\":\"");
   }
 
-  // A region of one line of this database, from `column` to just before `end_column`.
-  void AddRegion(LineWriter& line, std::string_view name, int64_t number, int64_t column,
-                 int64_t end_column) {
-    const std::string_view number_text = line_numbers_.Of(number);
+  // A region of one line of this database, from `column` to just before `end_column`, its
+  // line's number from `numbers`.
+  void AddRegion(LineWriter& line, std::string_view name, NumberCache& numbers, int64_t number,
+                 int64_t column, int64_t end_column) {
+    const std::string_view number_text = numbers.Of(number);
     line.Add(name).Add(":{\"startLine\":").Add(number_text);
     line.Add(",\"startColumn\":").Number(column).Add(",\"endLine\":").Add(number_text);
     line.Add(",\"endColumn\":").Number(end_column).Put('}');
@@ -366,7 +382,8 @@ class SarifForm final : public Form {
     line.Put('{');
     if (related) line.Add("\"id\":1,");
     line.Add("\"physicalLocation\":{").Add({artifact_, artifact_length_}).Put(',');
-    AddRegion(line, "\"region\"", number, column, end_column);
+    AddRegion(line, "\"region\"", related ? related_numbers_ : line_numbers_, number, column,
+              end_column);
     line.Put('}');
   }
 
@@ -389,7 +406,7 @@ class SarifForm final : public Form {
     EscapingWords message{line, escapes_, bytewise};
     ComposeMessage(diagnostic, message);
     line.Put('.');
-    AddSecondSentence(line, diagnostic);
+    AddSecondSentence(line, diagnostic, bytewise);
     line.Add("\"},\"locations\":[");
     AddLocation(line, diagnostic.line, diagnostic.column, EndColumnOf(diagnostic));
     line.Add("}]");
@@ -417,16 +434,16 @@ class SarifForm final : public Form {
     channel_.EndToolLine();
   }
 
-  // After the message's first sentence, the report's words: the reason of a layout fault, and
-  // where the line an order or duplicate diagnostic is measured against stands, as a link to its
-  // related location.
-  void AddSecondSentence(LineWriter& line, const Diagnostic& diagnostic) {
+  // After the message's first sentence, the report's words: the reason of a layout fault, escaped
+  // one byte after another (`bytewise`) or a run at a time, and where the line an order or
+  // duplicate diagnostic is measured against stands, as a link to its related location.
+  void AddSecondSentence(LineWriter& line, const Diagnostic& diagnostic, bool bytewise) {
     switch (diagnostic.what) {
       case Finding::Layout: {
         ReasonText reason = LayoutReason(diagnostic.kind, diagnostic.text);
         // A sentence opens with a capital; every reason opens with a word in lower case.
         reason.bytes[0] -= 'a' - 'A';
-        line.Put(' ').Escaped(reason.View(), escapes_, true).Put('.');
+        line.Put(' ').Escaped(reason.View(), escapes_, bytewise).Put('.');
         return;
       }
       case Finding::OutOfOrder: {
@@ -441,7 +458,7 @@ class SarifForm final : public Form {
       case Finding::Unknown:
         return;
     }
-    line.Add("[line ").Add(line_numbers_.Of(diagnostic.related_line)).Add("](1).");
+    line.Add("[line ").Add(related_numbers_.Of(diagnostic.related_line)).Add("](1).");
   }
 
   // What a diagnostic found, as its fingerprint's key names it: the rule, the kind of its line,
@@ -491,13 +508,17 @@ class SarifForm final : public Form {
     if (upper) line.Add(" in upper case");
     line.Add(".\"},\"artifactChanges\":[{").Add({artifact_, artifact_length_});
     line.Add(",\"replacements\":[{");
-    AddRegion(line, "\"deletedRegion\"", diagnostic.line, fix.column, fix.end_column);
+    AddRegion(line, "\"deletedRegion\"", line_numbers_, diagnostic.line, fix.column,
+              fix.end_column);
     line.Add(",\"insertedContent\":{\"text\":\"").Escaped(mended, escapes_, true);
     line.Add("\"}}]}]}]");
   }
 
   EscapeTable escapes_;
+  // The texts of the numbers of the lines that drew a result, and of the lines they are measured
+  // against: apart, as the two take turns.
   NumberCache line_numbers_;
+  NumberCache related_numbers_;
   std::unique_ptr<uint64_t[], FreeWords> memory_;
   std::unique_ptr<uint64_t[], FreeWords> fingerprints_;
   Database* databases_ = nullptr;
