@@ -58,10 +58,19 @@ inline constexpr std::string_view kSarifSchema =
 // The name of the log's own fingerprint among a result's partial fingerprints.
 inline constexpr std::string_view kFingerprintName = "zavtok/v1";
 
-// The most bytes of a fingerprint's key: the rule's id, the kind's name, five IDs and the ID field
-// escaped, each after a slash.
+// The room of a fingerprint's key, which holds the longest: the rule's id, then each after a slash
+// the kind's name, an ID of every level and the widest ID field escaped.
 inline constexpr size_t kFingerprintKeyRoom = 256;
-static_assert(20 + 10 + 5 * 5 + EscapedRoom(8) + 8 <= kFingerprintKeyRoom);
+consteval size_t LongestFingerprintKey() {
+  size_t id = 0;
+  for (const SarifRule& rule : kSarifRules) id = std::max(id, rule.id.size());
+  size_t kind = std::string_view("xcode").size();
+  for (const std::string_view name : kLevelNames) kind = std::max(kind, name.size());
+  size_t field = 0;
+  for (const EntryLayout& layout : kLayouts) field = std::max(field, layout.id_width);
+  return id + 1 + kind + kLevelCount * (1 + 4) + 1 + EscapedRoom(field);
+}
+static_assert(LongestFingerprintKey() <= kFingerprintKeyRoom, "every key fits its room");
 
 // The room of a location: its artifact's URI and index, three numbers, the words and an id.
 inline constexpr size_t kSarifLocationRoom = kUriRoom + 160 + 4 * kNumberRoom;
