@@ -107,6 +107,11 @@ struct Diagnostic {
   size_t related_line = 0;
   std::string related_id;
   std::string related_words;
+  // The line as delivered, its first 255 bytes, and the IDs the SARIF log's fingerprint names:
+  // those of the levels above the line's kind from the vendor down (of every level for a line of
+  // no known kind), four digits, a revision's two, or as many "-" for none.
+  std::string line_text;
+  std::vector<std::string> key_ids;
 };
 
 // The kinds of note, each with its rule in the SARIF log.
@@ -124,31 +129,43 @@ struct Note {
   int64_t count = 0;
 };
 
-// The rules of the SARIF log, in its order: the diagnostics' four, then one per kind of note.
+// The rules of the SARIF log, in its order: the diagnostics' four, then one per kind of note, in
+// the order the notes are written; each with its level, its short description and its tags.
 struct Rule {
   const char* id;
   const char* level;
   const char* description;
+  const char* tags;
 };
 constexpr Rule kRules[] = {
     {"layout", "error",
      "An entry line departs from the layout of its kind: a TAB missing, the line too short, or an "
-     "ID that is not upper-case hexadecimal"},
-    {"order", "error", "An ID is below the last ID of its level"},
-    {"duplicate", "error", "An ID repeats the last ID of its level"},
-    {"unknown", "error", "A line of no known kind"},
+     "ID that is not upper-case hexadecimal",
+     R"("entries","layout")"},
+    {"order", "error", "An ID is below the last ID of its level", R"("entries","order")"},
+    {"duplicate", "error", "An ID repeats the last ID of its level", R"("entries","order")"},
+    {"unknown", "error", "A line of no known kind", R"("lines","layout")"},
     {"byte-order-mark", "warning",
      "The file begins with a UTF-8 byte order mark, which makes its first line one of no known "
-     "kind"},
+     "kind",
+     R"("text","encoding")"},
     {"stray-line-feed", "warning",
-     "Line feeds without a carriage return: the lines they end ran together"},
-    {"long-line", "warning",
-     "Lines longer than 255 bytes: only their first 255 bytes were checked"},
+     "Line feeds without a carriage return: the lines they end ran together",
+     R"("text","line-ends")"},
+    {"lone-carriage-return", "warning",
+     "Lines that end with a CR alone, not CR LF: a file converted to DOS line ends twice has CR CR "
+     "LF, which reads as a blank line after every line",
+     R"("text","line-ends")"},
+    {"utf-8-text", "warning",
+     "Lines that hold UTF-8 text, where this format is code page 437: each such character shows "
+     "as two to four other glyphs",
+     R"("text","encoding")"},
+    {"long-line", "warning", "Lines longer than 255 bytes: only their first 255 bytes were checked",
+     R"("text","length")"},
     {"ctrl-z", "warning",
-     "A Ctrl-Z ends the text before the end of the file: the bytes after it were not checked"},
-    {"no-entries", "warning", "The database holds no entry line"},
-    {"utf-8-text", "warning", "Lines hold UTF-8 text, but this format is code page 437"},
-    {"lone-carriage-return", "warning", "Lines end with a CR alone, not CR LF"},
+     "A Ctrl-Z ends the text before the end of the file: the bytes after it were not checked",
+     R"("text","end-of-file")"},
+    {"no-entries", "warning", "The database holds no entry line", R"("text","content")"},
 };
 
 // What a diagnostic found, as the json form's "what" and the SARIF rule's id both name it.
@@ -204,11 +221,19 @@ struct Run {
   void EntryLine(Kind kind, std::string_view line);
 };
 
+// A level's last ID as the SARIF fingerprint names it: its digits, or as many "-" for none.
+std::string KeyId(int32_t id, size_t digits) {
+  return id < 0 ? std::string(digits, '-') : FourHexDigits(id).substr(4 - digits);
+}
+
 void Run::UnknownLine(std::string_view line) {
   Diagnostic diagnostic;
   diagnostic.line = line_number;
   diagnostic.column = 1;
   diagnostic.what = What::Unknown;
+  diagnostic.line_text = std::string(line);
+  diagnostic.key_ids = {KeyId(vendor, 4), KeyId(device, 4), KeyId(oem, 4), KeyId(subsys, 4),
+                        KeyId(rev, 2)};
   diagnostic.echo = std::string(line.substr(0, kEcho));
   diagnostic.message = "Unknown line   : " + diagnostic.echo;
   diagnostics.push_back(diagnostic);
@@ -271,6 +296,16 @@ void Run::EntryLine(Kind kind, std::string_view line) {
   if (character(2) != kTab) field_error = true;
   if (character(second_tab) != kTab) field_error = true;
   if (NotUpperHex(field)) field_error = true;
+  // The IDs above the line's kind, from the vendor down, before the line changes any.
+  std::vector<std::string> above;
+  if (kind == Kind::Device || kind == Kind::Oem || kind == Kind::Subsys || kind == Kind::Rev) {
+    above.push_back(KeyId(vendor, 4));
+  }
+  if (kind == Kind::Oem || kind == Kind::Subsys || kind == Kind::Rev) {
+    above.push_back(KeyId(device, 4));
+  }
+  if (kind == Kind::Subsys || kind == Kind::Rev) above.push_back(KeyId(oem, 4));
+  if (kind == Kind::Rev) above.push_back(KeyId(subsys, 4));
   if (field_error) {
     Diagnostic diagnostic;
     diagnostic.line = line_number;
@@ -280,6 +315,8 @@ void Run::EntryLine(Kind kind, std::string_view line) {
     diagnostic.field = field;
     diagnostic.echo = std::string(line.substr(0, kEcho));
     diagnostic.message = label + diagnostic.echo;
+    diagnostic.line_text = std::string(line);
+    diagnostic.key_ids = above;
     diagnostics.push_back(diagnostic);
   }
 
@@ -345,6 +382,8 @@ void Run::EntryLine(Kind kind, std::string_view line) {
     diagnostic.related_words =
         value < *own ? "the " + name + " before it, " + diagnostic.related_id
                      : "the same ID as line " + DecimalText(static_cast<int64_t>(line_number));
+    diagnostic.line_text = std::string(line);
+    diagnostic.key_ids = above;
     diagnostics.push_back(diagnostic);
   }
   *own = value;
@@ -928,14 +967,15 @@ void WriteJson(const Run& run, const std::vector<Note>& notes, std::string_view 
                     ",\"complete\":true}\n";
 }
 
-// A name as a relative URI reference: its first 1024 bytes, the unreserved characters and "/" as
-// themselves and every other byte as "%" and two upper-case digits; of the slashes the name
-// begins with, only the first is itself, the others "%2F", so that no reference begins "//".
+// A name as a URI reference: its first 1024 bytes, the unreserved characters and "/" as themselves
+// and every other byte as "%" and two upper-case digits; a name that begins with "/" after
+// "file://", a relative one as it is; of the slashes the name begins with, only the first is
+// itself, the others "%2F", so that no path begins "//".
 std::string UriOf(std::string_view whole_name) {
   const char* digits = "0123456789ABCDEF";
   const std::string_view name = whole_name.substr(0, kNameLimit);
   const size_t leading_slashes = std::min(name.find_first_not_of('/'), name.size());
-  std::string uri;
+  std::string uri = name.substr(0, 1) == "/" ? "file://" : "";
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -952,6 +992,165 @@ std::string UriOf(std::string_view whole_name) {
   }
   return uri;
 }
+
+// The number of ID digits of an entry kind: 4, 2 for a revision, 8 for an X code.
+size_t IdWidth(Kind kind) {
+  return kind == Kind::Rev ? 2 : kind == Kind::XCode ? 8 : 4;
+}
+
+// How a reason names a byte of the line: "a blank", "a TAB", 'c' for another printable byte, or
+// "the byte 0x" and two upper-case digits.
+std::string ByteInWords(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (c == ' ') return "a blank";
+  if (c == kTab) return "a TAB";
+  if (byte > 32 && byte < 127) return std::string("'") + c + "'";
+  const char* digits = "0123456789ABCDEF";
+  return std::string("the byte 0x") + digits[byte >> 4] + digits[byte & 15];
+}
+
+// Why a layout fault's line departs, by its first departure, as the manual words it.
+std::string LayoutReason(Kind kind, std::string_view line) {
+  const size_t width = IdWidth(kind);
+  const bool code = kind == Kind::XCode;
+  std::string entry;
+  std::string id;
+  switch (kind) {
+    case Kind::Vendor:
+      entry = "a Vendor entry", id = "a Vendor ID";
+      break;
+    case Kind::Device:
+      entry = "a Device entry", id = "a Device ID";
+      break;
+    case Kind::Oem:
+      entry = "an OEM entry", id = "an OEM ID";
+      break;
+    case Kind::Subsys:
+      entry = "a Subsystem entry", id = "a Subsystem ID";
+      break;
+    case Kind::Rev:
+      entry = "a Revision entry", id = "a Revision ID";
+      break;
+    default:
+      entry = "an X entry", id = "an X code";
+      break;
+  }
+  const size_t column = LayoutColumn(line, width);
+  const std::string digits = DecimalText(static_cast<int64_t>(width));
+  if (column > line.size()) {
+    const size_t length = line.size();
+    std::string reason = "the line ends at byte " + Number(length) + ": ";
+    if (length == 1) return reason + entry + " needs a TAB after its letter";
+    if (length == 2) {
+      return reason + entry + " needs its " + digits + "-digit " + (code ? "code" : "ID") +
+             " after its first TAB";
+    }
+    if (length < 2 + width) return reason + id + " is " + digits + " hexadecimal digits";
+    if (length == 2 + width)
+      return reason + entry + " needs a TAB after its " + (code ? "code" : "ID");
+    return reason + entry + " needs a name after its second TAB";
+  }
+  const char c = line[column - 1];
+  if (column == 2) return "byte 2 is " + ByteInWords(c) + ", not a TAB";
+  if (column < 3 + width) {
+    return std::string(code ? "the code holds " : "the ID holds ") + ByteInWords(c) + " at byte " +
+           Number(column) + ": " +
+           (c == kTab ? id + " is " + digits + " hexadecimal digits"
+                      : std::string(code ? "codes" : "IDs") + " are upper-case hexadecimal digits");
+  }
+  return std::string(code ? "the byte after the code, " : "the byte after the ID, ") +
+         Number(column) + ", is " + ByteInWords(c) + ", not a TAB" +
+         (DigitValue(c) >= 0 ? ": " + id + " is " + digits + " digits" : "");
+}
+
+// The column just past what a diagnostic is about: a byte that is no upper-case digit, the rest of
+// the ID field as far as the line reaches; a missing TAB or the end of a line that ends short, the
+// one byte; an order or duplicate fault, its ID field; a line of no known kind, the whole line.
+// Always past the diagnostic's column.
+size_t EndColumn(const Diagnostic& d) {
+  size_t end = d.column + 1;
+  if (d.what == What::Unknown) end = d.line_text.size() + 1;
+  if (d.what == What::Order || d.what == What::Duplicate) end = 3 + d.field.size();
+  if (d.what == What::Layout && d.column <= d.line_text.size() && d.column > 2 &&
+      d.column < 3 + IdWidth(d.kind)) {
+    end = std::min(3 + IdWidth(d.kind), d.line_text.size() + 1);
+  }
+  return std::max(end, d.column + 1);
+}
+
+// The fix of a layout fault, where mending the line's head alone makes it keep its layout: a
+// blank as the second byte or just after the ID field made a TAB, a letter a to f of the ID field
+// made upper case. The bytes from the first mended one to the last are replaced by their mended
+// form; false where there is no such mend.
+struct Fix {
+  size_t column = 0;
+  size_t end_column = 0;
+  std::string text;
+  std::string description;
+};
+
+bool LayoutFix(const Diagnostic& d, Fix* fix) {
+  const size_t width = IdWidth(d.kind);
+  const std::string& line = d.line_text;
+  if (line.size() < 4 + width) return false;
+  std::string mended = line;
+  int tabs = 0;
+  bool upper = false;
+  for (const size_t tab : {size_t{1}, 2 + width}) {
+    if (mended[tab] == ' ') {
+      mended[tab] = kTab;
+      ++tabs;
+    }
+  }
+  for (size_t at = 2; at < 2 + width; ++at) {
+    if (mended[at] >= 'a' && mended[at] <= 'f') {
+      mended[at] = static_cast<char>(mended[at] - 'a' + 'A');
+      upper = true;
+    }
+  }
+  if (mended == line || LayoutColumn(mended, width) != 0) return false;
+  size_t first = 0;
+  while (mended[first] == line[first]) ++first;
+  size_t last = line.size();
+  while (mended[last - 1] == line[last - 1]) --last;
+  fix->column = first + 1;
+  fix->end_column = last + 1;
+  fix->text = mended.substr(first, last - first);
+  fix->description = "Write " +
+                     std::string(tabs == 0   ? ""
+                                 : tabs == 1 ? "a TAB for the blank"
+                                             : "a TAB for each blank") +
+                     (tabs > 0 && upper ? " and " : "") +
+                     (upper ? (d.kind == Kind::XCode ? "the code" : "the ID") : "") +
+                     (upper ? " in upper case" : "") + ".";
+  return true;
+}
+
+// The SARIF fingerprint's key of a diagnostic: the rule, the kind's name, the IDs above it from
+// the vendor down and its ID field up to a TAB, each after a "/", the field as a JSON string's
+// characters; a line of no known kind has the IDs of every level and no kind or field.
+std::string FingerprintKey(const Diagnostic& d) {
+  std::string key = RuleOf(d.what);
+  if (d.what != What::Unknown) key += "/" + KindName(d.kind);
+  for (const std::string& id : d.key_ids) key += "/" + id;
+  if (d.what == What::Unknown) return key;
+  const std::string field = d.field.substr(0, d.field.find(kTab));
+  return key + "/" + JsonTextCharacters(field);
+}
+
+// The SARIF results' fingerprints in one database: each key with how often it came so far; after
+// 3072 different keys, a new key is counted no further.
+struct Fingerprints {
+  std::vector<std::pair<std::string, int64_t>> met;
+
+  std::string Of(const std::string& key) {
+    for (auto& [known, count] : met) {
+      if (known == key) return "{\"zavtok/v1\":\"" + key + ":" + DecimalText(++count) + "\"}";
+    }
+    if (met.size() < 3072) met.push_back({key, 1});
+    return "{\"zavtok/v1\":\"" + key + ":1\"}";
+  }
+};
 
 // One SARIF result: its rule, level and message at its place, and what more the caller adds
 // before its closing brace.
@@ -973,39 +1172,68 @@ void WriteSarif(const Run& run, const std::vector<Note>& notes, std::string_view
   for (const Rule& rule : kRules) {
     out += std::string(first ? "" : ",") + "{\"id\":\"" + rule.id +
            "\",\"shortDescription\":{\"text\":\"" + rule.description +
-           "\"},\"defaultConfiguration\":{\"level\":\"" + rule.level + "\"}}\n";
+           "\"},\"defaultConfiguration\":{\"level\":\"" + rule.level +
+           "\"},\"properties\":" + "{\"tags\":[" + rule.tags + "]}}\n";
     first = false;
   }
-  out += "]}},\"results\":[\n";
+  out += "]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[\n";
 
-  const std::string uri = "\"" + UriOf(name) + "\"";
-  const auto location = [&uri](size_t line, size_t column) {
-    return "{\"physicalLocation\":{\"artifactLocation\":{\"uri\":" + uri +
-           ",\"index\":0},\"region\":{\"startLine\":" + Number(line) +
-           ",\"startColumn\":" + Number(column) + "}}";
+  const std::string artifact = "\"artifactLocation\":{\"uri\":\"" + UriOf(name) + "\",\"index\":0}";
+  const auto region = [](size_t line, size_t column, size_t end_column) {
+    return "{\"startLine\":" + Number(line) + ",\"startColumn\":" + Number(column) +
+           ",\"endLine\":" + Number(line) + ",\"endColumn\":" + Number(end_column) + "}";
   };
+  const auto location = [&](size_t line, size_t column, size_t end_column) {
+    return "{\"physicalLocation\":{" + artifact +
+           ",\"region\":" + region(line, column, end_column) + "}";
+  };
+  Fingerprints fingerprints;
   first = true;
   for (const Diagnostic& d : run.diagnostics) {
-    std::string related;
+    // The message's first sentence is the report's; the second tells why a layout fault departs,
+    // or links to the line an order or duplicate fault is measured against.
+    std::string message = JsonTextCharacters(d.message) + ".";
+    std::string more;
+    if (d.what == What::Layout) {
+      std::string reason = LayoutReason(d.kind, d.line_text);
+      reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+      message += " " + JsonTextCharacters(reason) + ".";
+    }
     if (d.related_line != 0) {
-      related = ",\"relatedLocations\":[" + location(d.related_line, 3) +
-                ",\"message\":{\"text\":" + JsonText(d.related_words) + "}}]";
+      const std::string link = "[line " + Number(d.related_line) + "](1).";
+      // "the DEVICE before it, 0046" of the related note, as a sentence's opening.
+      message += d.what == What::Order ? " T" + d.related_words.substr(1) + ", is at " + link
+                                       : " The same ID is at " + link;
+      more = ",\"relatedLocations\":[{\"id\":1,\"physicalLocation\":{" + artifact +
+             ",\"region\":" + region(d.related_line, 3, 3 + IdWidth(d.kind)) +
+             "},\"message\":{\"text\":" + JsonText(d.related_words) + "}}]";
+    }
+    more += ",\"partialFingerprints\":" + fingerprints.Of(FingerprintKey(d));
+    Fix fix;
+    if (d.what == What::Layout && LayoutFix(d, &fix)) {
+      more += ",\"fixes\":[{\"description\":{\"text\":\"" + fix.description +
+              "\"},\"artifactChanges\":[{" + artifact + ",\"replacements\":[{\"deletedRegion\":" +
+              region(d.line, fix.column, fix.end_column) +
+              ",\"insertedContent\":{\"text\":" + JsonText(fix.text) + "}}]}]}]";
     }
     out += std::string(first ? "" : ",") +
-           SarifResult(RuleOf(d.what), "error", JsonText(d.message),
-                       location(d.line, d.column) + "}", related) +
+           SarifResult(RuleOf(d.what), "error", "\"" + message + "\"",
+                       location(d.line, d.column, EndColumn(d)) + "}", more) +
            "\n";
     first = false;
   }
   for (const Note& note : notes) {
+    const std::string text = JsonNoteText(note, name);
     out += std::string(first ? "" : ",") +
-           SarifResult(RuleOf(note.kind), "warning", JsonNoteText(note, name),
-                       location(note.line, note.column) + "}", "") +
+           SarifResult(RuleOf(note.kind), "warning", text.substr(0, text.size() - 1) + ".\"",
+                       location(note.line, note.column, note.column + 1) + "}",
+                       ",\"partialFingerprints\":" + fingerprints.Of(RuleOf(note.kind))) +
            "\n";
     first = false;
   }
   // A regular file's size is known, 0 bytes too.
-  out += "],\"artifacts\":[\n{\"location\":{\"uri\":" + uri + "},\"length\":" + DecimalText(size) +
+  out += "],\"artifacts\":[\n{\"location\":{\"uri\":\"" + UriOf(name) +
+         "\"},\"length\":" + DecimalText(size) +
          "}\n],\"invocations\":[{\"executionSuccessful\":true,\"toolExecutionNotifications\":[\n"
          "]}]}]}";
 }

@@ -477,36 +477,47 @@ TEST(ReferenceCheckerTest, GithubFormEscapesAsGithubReadsBack) {
   }
 }
 
-// The rules of the log as the manual lists them, the diagnostics' four and then the notes', and the
-// two kinds of note that follow them.
+// The rules of the log as the manual lists them, the diagnostics' four and then the notes', with
+// their levels and tags.
 const std::string kSarifRules[] = {
     R"({"id":"layout","shortDescription":{"text":"An entry line departs from the layout of its )"
     R"(kind: a TAB missing, the line too short, or an ID that is not upper-case hexadecimal"},)"
-    R"("defaultConfiguration":{"level":"error"}})",
+    R"("defaultConfiguration":{"level":"error"},"properties":{"tags":["entries","layout"]}})",
     R"(,{"id":"order","shortDescription":{"text":"An ID is below the last ID of its level"},)"
-    R"("defaultConfiguration":{"level":"error"}})",
+    R"("defaultConfiguration":{"level":"error"},"properties":{"tags":["entries","order"]}})",
     R"(,{"id":"duplicate","shortDescription":{"text":"An ID repeats the last ID of its level"},)"
-    R"("defaultConfiguration":{"level":"error"}})",
+    R"("defaultConfiguration":{"level":"error"},"properties":{"tags":["entries","order"]}})",
     R"(,{"id":"unknown","shortDescription":{"text":"A line of no known kind"},)"
-    R"("defaultConfiguration":{"level":"error"}})",
+    R"("defaultConfiguration":{"level":"error"},"properties":{"tags":["lines","layout"]}})",
     R"(,{"id":"byte-order-mark","shortDescription":{"text":"The file begins with a UTF-8 byte )"
     R"(order mark, which makes its first line one of no known kind"},)"
-    R"("defaultConfiguration":{"level":"warning"}})",
+    R"("defaultConfiguration":{"level":"warning"},"properties":{"tags":["text","encoding"]}})",
     R"(,{"id":"stray-line-feed","shortDescription":{"text":"Line feeds without a carriage )"
-    R"(return: the lines they end ran together"},"defaultConfiguration":{"level":"warning"}})",
+    R"(return: the lines they end ran together"},"defaultConfiguration":{"level":"warning"},)"
+    R"("properties":{"tags":["text","line-ends"]}})",
+    R"(,{"id":"lone-carriage-return","shortDescription":{"text":"Lines that end with a CR )"
+    R"(alone, not CR LF: a file converted to DOS line ends twice has CR CR LF, which reads as a )"
+    R"(blank line after every line"},"defaultConfiguration":{"level":"warning"},)"
+    R"("properties":{"tags":["text","line-ends"]}})",
+    R"(,{"id":"utf-8-text","shortDescription":{"text":"Lines that hold UTF-8 text, where this )"
+    R"(format is code page 437: each such character shows as two to four other glyphs"},)"
+    R"("defaultConfiguration":{"level":"warning"},"properties":{"tags":["text","encoding"]}})",
     R"(,{"id":"long-line","shortDescription":{"text":"Lines longer than 255 bytes: only their )"
-    R"(first 255 bytes were checked"},"defaultConfiguration":{"level":"warning"}})",
+    R"(first 255 bytes were checked"},"defaultConfiguration":{"level":"warning"},)"
+    R"("properties":{"tags":["text","length"]}})",
     R"(,{"id":"ctrl-z","shortDescription":{"text":"A Ctrl-Z ends the text before the end of the )"
-    R"(file: the bytes after it were not checked"},"defaultConfiguration":{"level":"warning"}})",
+    R"(file: the bytes after it were not checked"},"defaultConfiguration":{"level":"warning"},)"
+    R"("properties":{"tags":["text","end-of-file"]}})",
     R"(,{"id":"no-entries","shortDescription":{"text":"The database holds no entry line"},)"
-    R"("defaultConfiguration":{"level":"warning"}})",
+    R"("defaultConfiguration":{"level":"warning"},"properties":{"tags":["text","content"]}})",
 };
 
-// One log for the run: the tool and its rules, a result per diagnostic and per note at its place
-// with the related line of an order fault, the artifact with its length, and a run that
-// succeeded; each part a line, as the manual lays it out.
+// One log for the run: the tool and its rules, a result per diagnostic and per note at its region,
+// an order fault linked to its related line, a layout fault with its reason and its fix, each with
+// its fingerprint, the artifact with its length, and a run that succeeded; each part a line, as
+// the manual lays it out.
 TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
-  const std::string database = "V\t0002\tv\r\nV\t0001\tv\r\nQ\xE1\r\nA\nB";
+  const std::string database = "V\t0002\tv\r\nV\t0001\tv\r\nQ\xE1\r\nA\nB\r\nD 000a\td";
   const std::string log = Check(database, "a b/c.txt", {.form = reference::Form::Sarif}).report;
   const std::string head =
       R"({"version":"2.1.0","$schema":"https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/)"
@@ -515,45 +526,59 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
       "\n";
   std::string rules;
   for (const std::string& rule : kSarifRules) rules += rule + "\n";
-  const std::string location = R"({"physicalLocation":{"artifactLocation":{"uri":"a%20b/c.txt",)"
-                               R"("index":0},"region":{"startLine":)";
+  const std::string artifact = R"("artifactLocation":{"uri":"a%20b/c.txt","index":0})";
+  const std::string location = R"({"physicalLocation":{)" + artifact + R"(,"region":{)";
   const std::string tail =
-      R"(]}},"results":[)"
+      R"(]}},"columnKind":"unicodeCodePoints","results":[)"
       "\n"
-      R"({"ruleId":"order","ruleIndex":1,"level":"error",)"
-      R"("message":{"text":"VENDOR 0001 out of order"},"locations":[)" +
-      location + R"(2,"startColumn":3}}}],"relatedLocations":[)" + location +
-      R"(1,"startColumn":3}},"message":{"text":"the VENDOR before it, 0002"}}]})"
-      "\n"
-      R"(,{"ruleId":"unknown","ruleIndex":3,"level":"error",)"
-      R"("message":{"text":"Unknown line   : Q\u00df"},"locations":[)" +
-      location +
-      R"(3,"startColumn":1}}}]})"
+      R"({"ruleId":"order","ruleIndex":1,"level":"error","message":{"text":"VENDOR 0001 out of )"
+      R"(order. The VENDOR before it, 0002, is at [line 1](1)."},"locations":[)" +
+      location + R"("startLine":2,"startColumn":3,"endLine":2,"endColumn":7}}}],)" +
+      R"("relatedLocations":[{"id":1,"physicalLocation":{)" + artifact +
+      R"(,"region":{"startLine":1,"startColumn":3,"endLine":1,"endColumn":7}},)"
+      R"("message":{"text":"the VENDOR before it, 0002"}}],)"
+      R"("partialFingerprints":{"zavtok/v1":"order/vendor/0001:1"}})"
       "\n"
       R"(,{"ruleId":"unknown","ruleIndex":3,"level":"error",)"
-      R"("message":{"text":"Unknown line   : A\nB"},"locations":[)" +
-      location +
-      R"(4,"startColumn":1}}}]})"
+      R"("message":{"text":"Unknown line   : Q\u00df."},"locations":[)" +
+      location + R"("startLine":3,"startColumn":1,"endLine":3,"endColumn":3}}}],)" +
+      R"("partialFingerprints":{"zavtok/v1":"unknown/0001/----/----/----/--:1"}})"
+      "\n"
+      R"(,{"ruleId":"unknown","ruleIndex":3,"level":"error",)"
+      R"("message":{"text":"Unknown line   : A\nB."},"locations":[)" +
+      location + R"("startLine":4,"startColumn":1,"endLine":4,"endColumn":4}}}],)" +
+      R"("partialFingerprints":{"zavtok/v1":"unknown/0001/----/----/----/--:2"}})"
+      "\n"
+      R"(,{"ruleId":"layout","ruleIndex":0,"level":"error","message":{"text":"Device Entry )"
+      R"(Error : D 000a\td. Byte 2 is a blank, not a TAB."},"locations":[)" +
+      location + R"("startLine":5,"startColumn":2,"endLine":5,"endColumn":3}}}],)" +
+      R"("partialFingerprints":{"zavtok/v1":"layout/device/0001/000a:1"},)"
+      R"("fixes":[{"description":{"text":"Write a TAB for the blank and the ID in upper case."},)"
+      R"("artifactChanges":[{)" +
+      artifact +
+      R"(,"replacements":[{"deletedRegion":{"startLine":5,"startColumn":2,"endLine":5,)"
+      R"("endColumn":7},"insertedContent":{"text":"\t000A"}}]}]}]})"
       "\n"
       R"(,{"ruleId":"stray-line-feed","ruleIndex":5,"level":"warning",)"
       R"("message":{"text":"1 line feed without a carriage return: this format ends lines with )"
-      R"(CR LF, so those lines ran together (unix2dos converts the file); it is in line 4"},)"
+      R"(CR LF, so those lines ran together (unix2dos converts the file); it is in line 4."},)"
       R"("locations":[)" +
-      location + "4,\"startColumn\":" + kLfColumn +
-      R"(}}}]})"
+      location + "\"startLine\":4,\"startColumn\":" + kLfColumn +
+      ",\"endLine\":4,\"endColumn\":" + (reference::kNotesPointAtTheirByte ? "3" : "2") +
+      R"(}}}],"partialFingerprints":{"zavtok/v1":"stray-line-feed:1"}})"
       "\n"
       R"(],"artifacts":[)"
       "\n"
-      R"({"location":{"uri":"a%20b/c.txt"},"length":27})"
+      R"({"location":{"uri":"a%20b/c.txt"},"length":37})"
       "\n"
       R"(],"invocations":[{"executionSuccessful":true,"toolExecutionNotifications":[)"
       "\n"
       R"(]}]}]})";
-  ASSERT_EQ(database.size(), 27u);
+  ASSERT_EQ(database.size(), 37u);
   EXPECT_EQ(log.substr(0, head.size() + rules.size()), head + rules);
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
-  // The rules between are the two kinds of note that follow the others, and the whole is JSON.
+  // The rules are every kind of diagnostic and of note, and the whole is JSON.
   json::Value parsed;
   ASSERT_EQ(json::Parse(log, &parsed), "");
   const json::Value& listed =
@@ -561,8 +586,7 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
   std::vector<std::string> ids;
   for (const json::Value& rule : listed.items) ids.push_back(rule.Member("id")->text);
   EXPECT_EQ(ids, reference::SarifRuleIds());
-  EXPECT_EQ(ids.size(), std::size(kSarifRules) + 2);
-  EXPECT_EQ(listed.items.back().Member("defaultConfiguration")->Member("level")->text, "warning");
+  EXPECT_EQ(ids.size(), std::size(kSarifRules));
   // A clean database has no result, and an empty file still its length.
   EXPECT_NE(Check(DosLines({"V\t0001\tv"}), "DB", {.form = reference::Form::Sarif})
                 .report.find("\"results\":[\n],\"artifacts\":[\n{\"location\":{\"uri\":\"DB\"},"
@@ -572,14 +596,61 @@ TEST(ReferenceCheckerTest, SarifFormIsOneLogOfTheRun) {
             std::string::npos);
 }
 
-// The artifact's URI is the name's first 1024 bytes as a relative URI reference: the unreserved
-// characters and "/" as themselves, every other byte as % and two upper-case digits. A note's
-// words hold the name as the json form writes it.
+// The message of each layout fault gives its reason as its second sentence; the fix is there
+// only where the mended head keeps the whole layout.
+TEST(ReferenceCheckerTest, SarifLayoutFaultsGiveTheirReasonAndTheirOneFix) {
+  struct Case {
+    std::string line;
+    std::string reason;
+    std::string fix;  // the fix's region and text, or none
+  };
+  const Case cases[] = {
+      {"V 0001\tv", "Byte 2 is a blank, not a TAB",
+       R"(2,"endLine":2,"endColumn":3},)"
+       R"("insertedContent":{"text":"\t"})"},
+      {"D\t00a1\td", "The ID holds 'a' at byte 5: IDs are upper-case hexadecimal digits",
+       R"(5,"endLine":2,"endColumn":6},"insertedContent":{"text":"A"})"},
+      {"X\t0000abc\tx", "The code holds 'a' at byte 7: codes are upper-case hexadecimal digits",
+       ""},
+      {"O\t00\t1\tx", "The ID holds a TAB at byte 5: an OEM ID is 4 hexadecimal digits", ""},
+      {"S\t00010\tx", "The byte after the ID, 7, is '0', not a TAB: a Subsystem ID is 4 digits",
+       ""},
+      {"R\tA1 x", "The byte after the ID, 5, is a blank, not a TAB",
+       R"(5,"endLine":2,"endColumn":6},"insertedContent":{"text":"\t"})"},
+      {"V\t0001\x01x", "The byte after the ID, 7, is the byte 0x01, not a TAB", ""},
+      {"V", "The line ends at byte 1: a Vendor entry needs a TAB after its letter", ""},
+      {"R\t", "The line ends at byte 2: a Revision entry needs its 2-digit ID after its first TAB",
+       ""},
+      {"X\t0000", "The line ends at byte 6: an X code is 8 hexadecimal digits", ""},
+      {"D\t0001", "The line ends at byte 6: a Device entry needs a TAB after its ID", ""},
+      {"D\t0001\t", "The line ends at byte 7: a Device entry needs a name after its second TAB",
+       ""},
+      {"D\t000g\tx", "The ID holds 'g' at byte 6: IDs are upper-case hexadecimal digits", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string log =
+        Check("V\t0000\tv\r\n" + c.line + "\r\n", "DB", {.form = reference::Form::Sarif}).report;
+    EXPECT_NE(log.find(". " + c.reason + ".\"}"), std::string::npos) << c.line << "\n" << log;
+    const size_t fix = log.find(R"("deletedRegion":{"startLine":2,"startColumn":)");
+    if (c.fix.empty()) {
+      EXPECT_EQ(fix, std::string::npos) << c.line;
+    } else {
+      ASSERT_NE(fix, std::string::npos) << c.line;
+      EXPECT_EQ(log.substr(fix + 45, c.fix.size()), c.fix) << c.line;
+    }
+  }
+}
+
+// The artifact's URI is the name's first 1024 bytes as a URI reference: the unreserved characters
+// and "/" as themselves, every other byte as % and two upper-case digits, an absolute name after
+// "file://". A note's words hold the name as the json form writes it.
 TEST(ReferenceCheckerTest, SarifFormNamesTheArtifactByItsUri) {
   const std::pair<std::string, std::string> names[] = {
       {"(standard input)", "%28standard%20input%29"},
       {"d\x01\xC3\xA9~_-./x:%", "d%01%C3%A9~_-./x%3A%25"},
       {std::string(1023, 'n') + "\xC3\xA9", std::string(1023, 'n') + "%C3"},
+      {"/srv/pci/QUARVEL.TXT", "file:///srv/pci/QUARVEL.TXT"},
+      {"//evil.example/x", "file:///%2Fevil.example/x"},
   };
   for (const auto& [name, uri] : names) {
     const std::string log = Check("", name, {.form = reference::Form::Sarif}).report;
@@ -591,7 +662,7 @@ TEST(ReferenceCheckerTest, SarifFormNamesTheArtifactByItsUri) {
         << name.substr(0, 10);
   }
   EXPECT_NE(Check("", "d\x01\xC3\xA9", {.form = reference::Form::Sarif})
-                .report.find(R"("message":{"text":"d\u0001\u00e9 holds no entry line"})"),
+                .report.find(R"("message":{"text":"d\u0001\u00e9 holds no entry line."})"),
             std::string::npos);
 }
 
@@ -773,9 +844,11 @@ TEST(ReferenceCheckerTest, NotesOfEveryKindStandInTheirOrder) {
             "zavtok: note: NAME begins with a UTF-8 byte order mark\n" + lf + rest);
   const std::string sarif =
       Check(database, "NAME", {.form = reference::Form::Sarif, .new_notes = true}).report;
-  EXPECT_NE(sarif.find(R"({"ruleId":"lone-carriage-return","ruleIndex":10,"level":"warning",)"),
+  EXPECT_NE(sarif.find(R"({"ruleId":"lone-carriage-return","ruleIndex":6,"level":"warning",)"),
             std::string::npos);
-  EXPECT_NE(sarif.find(R"("region":{"startLine":1,"startColumn":9}}}]})"), std::string::npos);
+  EXPECT_NE(sarif.find(R"("region":{"startLine":1,"startColumn":9,"endLine":1,"endColumn":10}}}],)"
+                       R"("partialFingerprints":{"zavtok/v1":"lone-carriage-return:1"}})"),
+            std::string::npos);
   // The byte order mark is no UTF-8 text of its own, with a line end after it or none.
   for (const std::string& marked :
        {std::string("\xEF\xBB\xBF; BOM\r\n"), std::string("\xEF\xBB\xBF")}) {

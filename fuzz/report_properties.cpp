@@ -47,6 +47,10 @@ Naming NamingOf(unsigned pick) {
       {kStandardInputOperand, ""},
       {kStandardInputOperand, long_head + "nnnnn\xE2\x82\xAC:%,\x01z"},
       {kStandardInputOperand, long_head + "%,\x7F\xC3\xA9:z"},
+      // Absolute names, one that opens with a run of slashes, as a SARIF log names them by file
+      // URIs.
+      {kStandardInputOperand, "/srv/pci/QUARVEL.TXT"},
+      {kStandardInputOperand, "//evil.example/a b"},
   };
   return namings[pick % std::size(namings)];
 }

@@ -89,7 +89,8 @@ void Checker::HandleLine(std::string_view line) {
     if (kind != EntryKind::Blank && kind != EntryKind::Comment) CheckEntryLine(kind, line);
   }
   if (!lineHandled) {
-    form_.Write({reader_.line_number(), Finding::Unknown, EntryKind::Unknown, line, nullptr,
+    const LevelKeys levels = KeysOfLevels();
+    form_.Write({reader_.line_number(), Finding::Unknown, EntryKind::Unknown, line, levels.data(),
                  kLineColumn, 0});
   }
 }

@@ -7,6 +7,7 @@
 #ifndef ZAVTOK_CHECKER_CHECKER_H_
 #define ZAVTOK_CHECKER_CHECKER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -84,6 +85,10 @@ class Checker {
   void CheckEntryLine(EntryKind kind, std::string_view line);
   // The plain path's order or duplicate finding of an entry whose ID field is `field`.
   void ReportOrder(EntryKind kind, std::string_view field, Finding what);
+  // The last ID of every level as a diagnostic hands them to the form: each value's digits as the
+  // key of its level's width, four digits or a revision's two, -1 for a level with none.
+  using LevelKeys = std::array<IdKey, kLevelCount>;
+  LevelKeys KeysOfLevels() const;
 
   const RunOptions options_;
   const CodePath path_;

@@ -15,7 +15,8 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
   // The per-line flag of the layout check.
   const bool fieldError = !KeepsLayout(kind, line);
   if (fieldError) {
-    form_.Write({reader_.line_number(), Finding::Layout, kind, line, nullptr,
+    const LevelKeys levels = KeysOfLevels();
+    form_.Write({reader_.line_number(), Finding::Layout, kind, line, levels.data(),
                  FirstDeparture(kind, line).column, 0});
   }
   if (layout.message_word.empty()) return;
@@ -34,16 +35,17 @@ void Checker::CheckEntryLine(EntryKind kind, std::string_view line) {
 }
 
 void Checker::ReportOrder(EntryKind kind, std::string_view field, Finding what) {
-  const EntryLayout& layout = Layout(kind);
-  // The levels as the form takes them: each value's digits as a key, four for every level above
-  // the kind's, the kind's own width for its own.
-  IdKey levels[kLevelCount];
+  const LevelKeys levels = KeysOfLevels();
+  form_.Write({reader_.line_number(), what, kind, field, levels.data(), kIdColumn,
+               last_lines_[Layout(kind).own_level]});
+}
+
+Checker::LevelKeys Checker::KeysOfLevels() const {
+  LevelKeys levels;
   for (size_t level = 0; level < kLevelCount; ++level) {
-    const size_t width = level == static_cast<size_t>(layout.own_level) ? layout.id_width : 4;
-    levels[level] = KeyOfValue(last_ids_.level[level], static_cast<unsigned>(width));
+    levels[level] = KeyOfValue(last_ids_.level[level], static_cast<unsigned>(kLevelWidths[level]));
   }
-  form_.Write(
-      {reader_.line_number(), what, kind, field, levels, kIdColumn, last_lines_[layout.own_level]});
+  return levels;
 }
 
 }  // namespace zavtok

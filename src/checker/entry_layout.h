@@ -144,6 +144,15 @@ constexpr const EntryLayout& Layout(EntryKind kind) {
   return kLayouts[static_cast<size_t>(kind)];
 }
 
+// The digits of each level's IDs: those of the kind whose own level it is, 2 for a revision.
+inline constexpr std::array<size_t, kLevelCount> kLevelWidths = [] {
+  std::array<size_t, kLevelCount> widths{};
+  for (const EntryLayout& layout : kLayouts) {
+    if (layout.own_level != kNoLevel) widths[layout.own_level] = layout.id_width;
+  }
+  return widths;
+}();
+
 }  // namespace zavtok
 
 #endif  // ZAVTOK_CHECKER_ENTRY_LAYOUT_H_

@@ -244,8 +244,12 @@ template <typename FormType, typename... Lines>
   static_assert(sizeof...(Lines) == (FormType::kKeepsRelatedLines ? 1 : 0));
   const LineRule& rule = *found.rule;
   const auto kind = static_cast<EntryKind>(rule.kind);
+  // The form takes the levels in their own order.
+  const auto levels = [keys] {
+    return KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
+  };
   if (kind == EntryKind::Unknown) {
-    Form::WriteFast(form, {number, Finding::Unknown, kind, line, nullptr, kLineColumn, 0});
+    Form::WriteFast(form, {number, Finding::Unknown, kind, line, levels().data(), kLineColumn, 0});
     return;
   }
   const EntryLayout& layout = Layout(kind);
@@ -255,8 +259,8 @@ template <typename FormType, typename... Lines>
   const std::string_view field = line.substr(std::min(kIdStart, line.size()), layout.id_width);
   const bool whole = line.size() >= layout.min_length();
   if (!whole || !found.tabs_ok || !found.digits_ok) {
-    Form::WriteFast(
-        form, {number, Finding::Layout, kind, line, nullptr, LayoutColumnOfHead(rule, line), 0});
+    Form::WriteFast(form, {number, Finding::Layout, kind, line, levels().data(),
+                           LayoutColumnOfHead(rule, line), 0});
   }
   if (layout.message_word.empty()) return;
 
@@ -266,13 +270,10 @@ template <typename FormType, typename... Lines>
                        : KeyOfValue(ParseHexId(field), static_cast<unsigned>(layout.id_width));
   const IdKey own = keys[rule.own];
   if (id <= own) {
-    // The form takes the levels in their own order.
-    const std::array<IdKey, kLevelCount + 1> levels =
-        KeysByLevel(keys, std::make_index_sequence<kLevelCount + 1>());
     int64_t related = 0;
     if constexpr (FormType::kKeepsRelatedLines) related = (lines[rule.own], ...);
     Form::WriteFast(form, {number, id < own ? Finding::OutOfOrder : Finding::Duplicate, kind, field,
-                           levels.data(), kIdColumn, related});
+                           levels().data(), kIdColumn, related});
   }
   keys[rule.own] = id;
   if constexpr (FormType::kKeepsRelatedLines) ((lines[rule.own] = number), ...);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "checker/checker.h"
+#include "checker/forms/sarif_form.h"
+#include "checker/forms/tool_text.h"
 #include "checker/report_fixture.h"
 
 namespace zavtok {
@@ -23,6 +25,17 @@ size_t Occurrences(const std::string& text, const std::string& piece) {
     ++count;
   }
   return count;
+}
+
+// The LF-ended lines of `text`.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
 }
 
 RunOptions InForm(std::string_view form) {
@@ -212,13 +225,15 @@ TEST_F(ReportTest, NotesCarryTheirColumnInEveryToolForm) {
        {",{\"ruleId\":\"stray-line-feed\",\"ruleIndex\":5,\"level\":\"warning\",\"message\":{"
         "\"text\":\"" +
             line_feed +
-            "\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
-            "\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":2}}}]}",
+            ".\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
+            "\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":2,\"endLine\":3,"
+            "\"endColumn\":3}}}],\"partialFingerprints\":{\"zavtok/v1\":\"stray-line-feed:1\"}}",
         ",{\"ruleId\":\"long-line\",\"ruleIndex\":8,\"level\":\"warning\",\"message\":{\"text\":"
         "\"" +
             long_line +
-            "\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
-            "\"index\":0},\"region\":{\"startLine\":2,\"startColumn\":256}}}]}"}},
+            ".\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"db.txt\","
+            "\"index\":0},\"region\":{\"startLine\":2,\"startColumn\":256,\"endLine\":2,"
+            "\"endColumn\":257}}}],\"partialFingerprints\":{\"zavtok/v1\":\"long-line:1\"}}"}},
   };
   for (const Case& c : cases) {
     OnBothPaths([&] {
@@ -351,42 +366,21 @@ TEST_F(ReportTest, JsonSummaryGivesTheTotalAndAFailedDatabaseItsFailure) {
   });
 }
 
-// The rules of the SARIF log, as its opening lists them.
-std::string SarifOpening() {
-  return "{\"version\":\"2.1.0\",\"$schema\":\"https://docs.oasis-open.org/sarif/sarif/v2.1.0/"
-         "errata01/os/schemas/sarif-schema-2.1.0.json\",\"runs\":[{\"tool\":{\"driver\":{"
-         "\"name\":\"zavtok\",\"version\":\"0.02\",\"rules\":[\n"
-         "{\"id\":\"layout\",\"shortDescription\":{\"text\":\"An entry line departs from the "
-         "layout of its kind: a TAB missing, the line too short, or an ID that is not upper-case "
-         "hexadecimal\"},\"defaultConfiguration\":{\"level\":\"error\"}}\n"
-         ",{\"id\":\"order\",\"shortDescription\":{\"text\":\"An ID is below the last ID of its "
-         "level\"},\"defaultConfiguration\":{\"level\":\"error\"}}\n"
-         ",{\"id\":\"duplicate\",\"shortDescription\":{\"text\":\"An ID repeats the last ID of "
-         "its level\"},\"defaultConfiguration\":{\"level\":\"error\"}}\n"
-         ",{\"id\":\"unknown\",\"shortDescription\":{\"text\":\"A line of no known kind\"},"
-         "\"defaultConfiguration\":{\"level\":\"error\"}}\n"
-         ",{\"id\":\"byte-order-mark\",\"shortDescription\":{\"text\":\"The file begins with a "
-         "UTF-8 byte order mark, which makes its first line one of no known kind\"},"
-         "\"defaultConfiguration\":{\"level\":\"warning\"}}\n"
-         ",{\"id\":\"stray-line-feed\",\"shortDescription\":{\"text\":\"Line feeds without a "
-         "carriage return: the lines they end ran together\"},\"defaultConfiguration\":{"
-         "\"level\":\"warning\"}}\n"
-         ",{\"id\":\"lone-carriage-return\",\"shortDescription\":{\"text\":\"Lines that end "
-         "with a CR alone, not CR LF: a file converted to DOS line ends twice has CR CR LF, which "
-         "reads as a blank line after every line\"},\"defaultConfiguration\":{\"level\":"
-         "\"warning\"}}\n"
-         ",{\"id\":\"utf-8-text\",\"shortDescription\":{\"text\":\"Lines that hold UTF-8 "
-         "text, where this format is code page 437: each such character shows as two to four "
-         "other glyphs\"},\"defaultConfiguration\":{\"level\":\"warning\"}}\n"
-         ",{\"id\":\"long-line\",\"shortDescription\":{\"text\":\"Lines longer than 255 bytes: "
-         "only their first 255 bytes were checked\"},\"defaultConfiguration\":{\"level\":"
-         "\"warning\"}}\n"
-         ",{\"id\":\"ctrl-z\",\"shortDescription\":{\"text\":\"A Ctrl-Z ends the text before the "
-         "end of the file: the bytes after it were not checked\"},\"defaultConfiguration\":{"
-         "\"level\":\"warning\"}}\n"
-         ",{\"id\":\"no-entries\",\"shortDescription\":{\"text\":\"The database holds no entry "
-         "line\"},\"defaultConfiguration\":{\"level\":\"warning\"}}\n"
-         "]}},\"results\":[\n";
+// The log's opening, up to its rules, and what follows the rules, up to the first result.
+const std::string kSarifHead =
+    "{\"version\":\"2.1.0\",\"$schema\":\"https://docs.oasis-open.org/sarif/sarif/v2.1.0/"
+    "errata01/os/schemas/sarif-schema-2.1.0.json\",\"runs\":[{\"tool\":{\"driver\":{"
+    "\"name\":\"zavtok\",\"version\":\"0.02\",\"rules\":[\n";
+const std::string kSarifResults = "]}},\"columnKind\":\"unicodeCodePoints\",\"results\":[\n";
+
+// The log without the lines of its rules, which SarifRulesSayWhatEachChecksAndHowToMendIt holds
+// to their words.
+std::string WithoutRules(const std::string& log) {
+  const size_t results = log.find(kSarifResults);
+  if (log.compare(0, kSarifHead.size(), kSarifHead) != 0 || results == std::string::npos) {
+    return "no log: " + log;
+  }
+  return kSarifHead + log.substr(results);
 }
 
 // One log for the run: the results of every database in turn, each FILE an artifact by its URI,
@@ -398,31 +392,37 @@ TEST_F(ReportTest, SarifLogCoversEveryFileOfTheRun) {
     platform_.standard_input = DosLines({"Q\t\"x\"\xE1"});
     EXPECT_EQ(RunFiles({"a b%.txt", "missing:1.txt", "-"}, InForm("sarif")), kStatusIoFailure);
     EXPECT_EQ(
-        platform_.output,
-        SarifOpening() +
+        WithoutRules(platform_.output),
+        kSarifHead + kSarifResults +
             "{\"ruleId\":\"order\",\"ruleIndex\":1,\"level\":\"error\",\"message\":{\"text\":"
-            "\"VENDOR 0001 out of order\"},\"locations\":[" +
-            location +
-            "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":2,\"startColumn\":3}}}],"
-            "\"relatedLocations\":[" +
-            location +
-            "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":1,\"startColumn\":3}},"
-            "\"message\":{\"text\":\"the VENDOR before it, 0002\"}}]}\n"
-            ",{\"ruleId\":\"ctrl-z\",\"ruleIndex\":9,\"level\":\"warning\",\"message\":{\"text\":"
-            "\"a Ctrl-Z at line 3 ends the text; the byte after it was not checked\"},"
+            "\"VENDOR 0001 out of order. The VENDOR before it, 0002, is at [line 1](1).\"},"
             "\"locations\":[" +
             location +
-            "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":1}}}]}\n"
+            "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":2,\"startColumn\":3,"
+            "\"endLine\":2,\"endColumn\":7}}}],\"relatedLocations\":[{\"id\":1,"
+            "\"physicalLocation\":{\"artifactLocation\":{\"uri\":\"a%20b%25.txt\",\"index\":0},"
+            "\"region\":{\"startLine\":1,\"startColumn\":3,\"endLine\":1,\"endColumn\":7}},"
+            "\"message\":{\"text\":\"the VENDOR before it, 0002\"}}],"
+            "\"partialFingerprints\":{\"zavtok/v1\":\"order/vendor/0001:1\"}}\n"
+            ",{\"ruleId\":\"ctrl-z\",\"ruleIndex\":9,\"level\":\"warning\",\"message\":{\"text\":"
+            "\"a Ctrl-Z at line 3 ends the text; the byte after it was not checked.\"},"
+            "\"locations\":[" +
+            location +
+            "\"a%20b%25.txt\",\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":1,"
+            "\"endLine\":3,\"endColumn\":2}}}],\"partialFingerprints\":{\"zavtok/v1\":"
+            "\"ctrl-z:1\"}}\n"
             ",{\"ruleId\":\"unknown\",\"ruleIndex\":3,\"level\":\"error\",\"message\":{\"text\":"
-            "\"Unknown line   : Q\\t\\\"x\\\"\\u00df\"},\"locations\":[" +
+            "\"Unknown line   : Q\\t\\\"x\\\"\\u00df.\"},\"locations\":[" +
             location +
             "\"%28standard%20input%29\",\"index\":2},\"region\":{\"startLine\":1,"
-            "\"startColumn\":1}}}]}\n"
+            "\"startColumn\":1,\"endLine\":1,\"endColumn\":7}}}],\"partialFingerprints\":{"
+            "\"zavtok/v1\":\"unknown/----/----/----/----/--:1\"}}\n"
             ",{\"ruleId\":\"no-entries\",\"ruleIndex\":10,\"level\":\"warning\",\"message\":{"
-            "\"text\":\"(standard input) holds no entry line\"},\"locations\":[" +
+            "\"text\":\"(standard input) holds no entry line.\"},\"locations\":[" +
             location +
             "\"%28standard%20input%29\",\"index\":2},\"region\":{\"startLine\":1,"
-            "\"startColumn\":1}}}]}\n"
+            "\"startColumn\":1,\"endLine\":1,\"endColumn\":2}}}],\"partialFingerprints\":{"
+            "\"zavtok/v1\":\"no-entries:1\"}}\n"
             "],\"artifacts\":[\n"
             "{\"location\":{\"uri\":\"a%20b%25.txt\"},\"length\":22}\n"
             ",{\"location\":{\"uri\":\"missing%3A1.txt\"}}\n"
@@ -504,6 +504,343 @@ TEST_F(ReportTest, SarifLogGivesEachNameAnArtifactInRunsOfManyFiles) {
       ASSERT_EQ(Occurrences(platform_.output, "{\"location\":{\"uri\":"), count);
     }
   }
+}
+
+// The rules of the log, one line each in the order of the manual's list: what each finds, what it
+// checks, its help in plain text and in Markdown with an example and how to mend it, its level and
+// its tags.
+TEST_F(ReportTest, SarifRulesSayWhatEachChecksAndHowToMendIt) {
+  struct Rule {
+    std::string_view id;
+    std::string_view level;
+    std::string_view tags;
+  };
+  const Rule rules[] = {
+      {"layout", "error", "\"entries\",\"layout\""},
+      {"order", "error", "\"entries\",\"order\""},
+      {"duplicate", "error", "\"entries\",\"order\""},
+      {"unknown", "error", "\"lines\",\"layout\""},
+      {"byte-order-mark", "warning", "\"text\",\"encoding\""},
+      {"stray-line-feed", "warning", "\"text\",\"line-ends\""},
+      {"lone-carriage-return", "warning", "\"text\",\"line-ends\""},
+      {"utf-8-text", "warning", "\"text\",\"encoding\""},
+      {"long-line", "warning", "\"text\",\"length\""},
+      {"ctrl-z", "warning", "\"text\",\"end-of-file\""},
+      {"no-entries", "warning", "\"text\",\"content\""},
+  };
+  Database("");
+  ASSERT_EQ(Run({}, InForm("sarif")), kStatusDone);
+  const std::string& log = platform_.output;
+  ASSERT_EQ(log.compare(0, kSarifHead.size(), kSarifHead), 0);
+  const std::vector<std::string> lines =
+      Lines(log.substr(kSarifHead.size(), log.find(kSarifResults) - kSarifHead.size()));
+  ASSERT_EQ(lines.size(), std::size(rules));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Rule& rule = rules[i];
+    const std::string& line = lines[i];
+    SCOPED_TRACE(line);
+    const std::string opening = std::string(i > 0 ? "," : "") + "{\"id\":\"" +
+                                std::string(rule.id) + "\",\"shortDescription\":{\"text\":\"";
+    EXPECT_EQ(line.substr(0, opening.size()), opening);
+    const std::string closing = "\"defaultConfiguration\":{\"level\":\"" + std::string(rule.level) +
+                                "\"},\"properties\":{\"tags\":[" + std::string(rule.tags) +
+                                "],\"precision\":\"very-high\",\"problem.severity\":\"" +
+                                std::string(rule.level) + "\"}}";
+    ASSERT_GE(line.size(), closing.size());
+    EXPECT_EQ(line.substr(line.size() - closing.size()), closing);
+    // The full description opens both helps, which give an example's lines and the mend.
+    const size_t full = line.find("\"},\"fullDescription\":{\"text\":\"");
+    const size_t help = line.find("\"},\"help\":{\"text\":\"");
+    const size_t markdown = line.find("\",\"markdown\":\"");
+    ASSERT_NE(full, std::string::npos);
+    ASSERT_NE(help, std::string::npos);
+    ASSERT_NE(markdown, std::string::npos);
+    const std::string words = line.substr(full + 30, help - full - 30);
+    EXPECT_LE(words.size(), 1024u);
+    const std::string text = words + "\\n\\nExample:\\n\\n    ";
+    const std::string marked = words + "\\n\\n**Example**\\n\\n    ";
+    EXPECT_EQ(line.substr(help + 19, text.size()), text);
+    EXPECT_EQ(line.substr(markdown + 14, marked.size()), marked);
+    EXPECT_NE(line.find("\\n\\nTo mend it: ", help), std::string::npos);
+    EXPECT_NE(line.find("\\n\\n**To mend it**: ", markdown), std::string::npos);
+  }
+  // One rule whole: an example of two lines, and a mend with no command.
+  EXPECT_EQ(
+      lines[2],
+      ",{\"id\":\"duplicate\",\"shortDescription\":{\"text\":\"An ID repeats the last ID of its "
+      "level\"},\"fullDescription\":{\"text\":\"Within a level the IDs ascend, so none repeats. "
+      "This rule finds an ID equal to the last ID of its level, an entry listed twice or two "
+      "entries given one ID, and links to the line that holds the first.\"},\"help\":{\"text\":"
+      "\"Within a level the IDs ascend, so none repeats. This rule finds an ID equal to the last "
+      "ID of its level, an entry listed twice or two entries given one ID, and links to the line "
+      "that holds the first.\\n\\nExample:\\n\\n    S<TAB>4091<TAB>Array controller\\n    "
+      "S<TAB>4091<TAB>Array controller (listed twice)\\n\\nTo mend it: Remove the repeated "
+      "entry, or give it its own ID.\",\"markdown\":\"Within a level the IDs ascend, so none "
+      "repeats. This rule finds an ID equal to the last ID of its level, an entry listed twice or "
+      "two entries given one ID, and links to the line that holds the first.\\n\\n**Example**"
+      "\\n\\n    S<TAB>4091<TAB>Array controller\\n    S<TAB>4091<TAB>Array controller (listed "
+      "twice)\\n\\n**To mend it**: Remove the repeated entry, or give it its own ID.\"},"
+      "\"defaultConfiguration\":{\"level\":\"error\"},\"properties\":{\"tags\":[\"entries\","
+      "\"order\"],\"precision\":\"very-high\",\"problem.severity\":\"error\"}}");
+  // A command that mends it, escaped, as a block of its own.
+  EXPECT_NE(lines[6].find("\\n\\nTo mend it: End every line with one CR and one LF.\\n\\n    "
+                          "sed -i 's/\\\\r*$/\\\\r/' QUARVEL.TXT\",\"markdown\""),
+            std::string::npos)
+      << lines[6];
+}
+
+// Each result's region ends where what it is about ends; an order or duplicate result links to
+// its related location, which has the id its message names; a layout fault gives its reason as
+// the message's second sentence and, where one safe mend exists, the fix: on both paths, at every
+// block size.
+TEST_F(ReportTest, SarifResultsGiveTheirExtentTheirLinkTheirReasonAndTheirFix) {
+  const std::string database = DosLines(
+      {"V\t0002\tv", "V 000a\tv", "D\t0001\t\"d\"", "D\t0001\td", "X\t0000ABC\tx", "Q \"[x](1)\""});
+  const std::string location =
+      "\"locations\":[{\"physicalLocation\":{\"artifactLocation\":{"
+      "\"uri\":\"db.txt\",\"index\":0},\"region\":";
+  const std::string expected =
+      "{\"ruleId\":\"layout\",\"ruleIndex\":0,\"level\":\"error\",\"message\":{\"text\":\"Vendor "
+      "Entry Error : V 000a\\tv. Byte 2 is a blank, not a TAB.\"}," +
+      location +
+      "{\"startLine\":2,\"startColumn\":2,\"endLine\":2,\"endColumn\":3}}}],"
+      "\"partialFingerprints\":{\"zavtok/v1\":\"layout/vendor/000a:1\"},\"fixes\":[{"
+      "\"description\":{\"text\":\"Write a TAB for the blank and the ID in upper case.\"},"
+      "\"artifactChanges\":[{\"artifactLocation\":{\"uri\":\"db.txt\",\"index\":0},"
+      "\"replacements\":[{\"deletedRegion\":{\"startLine\":2,\"startColumn\":2,\"endLine\":2,"
+      "\"endColumn\":7},\"insertedContent\":{\"text\":\"\\t000A\"}}]}]}]}\n"
+      ",{\"ruleId\":\"duplicate\",\"ruleIndex\":2,\"level\":\"error\",\"message\":{\"text\":"
+      "\"DEVICE 0001, (Vendor 000A) duplicated. The same ID is at [line 3](1).\"}," +
+      location +
+      "{\"startLine\":4,\"startColumn\":3,\"endLine\":4,\"endColumn\":7}}}],"
+      "\"relatedLocations\":[{\"id\":1,\"physicalLocation\":{\"artifactLocation\":{\"uri\":"
+      "\"db.txt\",\"index\":0},\"region\":{\"startLine\":3,\"startColumn\":3,\"endLine\":3,"
+      "\"endColumn\":7}},\"message\":{\"text\":\"the same ID as line 4\"}}],"
+      "\"partialFingerprints\":{\"zavtok/v1\":\"duplicate/device/000A/0001:1\"}}\n"
+      ",{\"ruleId\":\"layout\",\"ruleIndex\":0,\"level\":\"error\",\"message\":{\"text\":\"X "
+      "Entry Error      : X\\t0000ABC\\tx. The code holds a TAB at byte 10: an X code is 8 "
+      "hexadecimal digits.\"}," +
+      location +
+      "{\"startLine\":5,\"startColumn\":10,\"endLine\":5,\"endColumn\":11}}}],"
+      "\"partialFingerprints\":{\"zavtok/v1\":\"layout/xcode/0000ABC:1\"}}\n"
+      ",{\"ruleId\":\"unknown\",\"ruleIndex\":3,\"level\":\"error\",\"message\":{\"text\":"
+      "\"Unknown line   : Q \\\"[x](1)\\\".\"}," +
+      location +
+      "{\"startLine\":6,\"startColumn\":1,\"endLine\":6,\"endColumn\":11}}}],"
+      "\"partialFingerprints\":{\"zavtok/v1\":\"unknown/000A/0001/----/----/--:1\"}}\n";
+  OnBothPaths([&] {
+    for (const size_t block : kBlockSizes) {
+      platform_ = MemoryPlatform();
+      platform_.files["db.txt"] = database;
+      EXPECT_EQ(RunFiles({"db.txt"}, InForm("sarif"), {block, kOutputBufferSize}), kStatusDone);
+      const std::string& log = platform_.output;
+      const size_t results = log.find(kSarifResults) + kSarifResults.size();
+      EXPECT_EQ(log.substr(results, expected.size()), expected) << "block " << block;
+    }
+  });
+  // An order fault names the last ID of its level in its link's sentence; a lower-case ID alone
+  // has its digits as its fix.
+  OnBothPaths([&] {
+    platform_.files["db.txt"] = DosLines({"V\t0001\tv", "R\tA1\tr", "R\t1f\tr"});
+    EXPECT_EQ(RunFiles({"db.txt"}, InForm("sarif")), kStatusDone);
+    const std::string& log = platform_.output;
+    EXPECT_NE(log.find("\"text\":\"Rev Entry Error    : R\\t1f\\tr. The ID holds 'f' at byte 4: "
+                       "IDs are upper-case hexadecimal digits.\"}"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\"fixes\":[{\"description\":{\"text\":\"Write the ID in upper case.\"},"),
+              std::string::npos);
+    EXPECT_NE(log.find("\"deletedRegion\":{\"startLine\":3,\"startColumn\":4,\"endLine\":3,"
+                       "\"endColumn\":5},\"insertedContent\":{\"text\":\"F\"}"),
+              std::string::npos);
+    EXPECT_NE(log.find("\"text\":\"REV 1f (SUBSYS ---- OEM ---- Device ----, Vendor 0001) out "
+                       "of order. The REV before it, A1, is at [line 2](1).\"}"),
+              std::string::npos)
+        << log;
+    // The related line's ID field, of a revision's two digits.
+    EXPECT_NE(log.find("\"region\":{\"startLine\":2,\"startColumn\":3,\"endLine\":2,"
+                       "\"endColumn\":5}},\"message\":{\"text\":\"the REV before it, A1\"}"),
+              std::string::npos);
+    EXPECT_NE(log.find("\"zavtok/v1\":\"order/revision/0001/----/----/----/1f:1\""),
+              std::string::npos);
+    EXPECT_EQ(log.find("primaryLocationLineHash"), std::string::npos);
+  });
+}
+
+// The fingerprints of a log's results, in their order.
+std::vector<std::string> Fingerprints(const std::string& log) {
+  const std::string key = "\"zavtok/v1\":\"";
+  std::vector<std::string> found;
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const size_t start = at + key.size();
+    found.push_back(log.substr(start, log.find('"', start) - start));
+  }
+  return found;
+}
+
+// A fingerprint names what a result found, not where it stands or what its line's words say: lines
+// put before a fault and words edited in its line keep it; a change of the fault's ID, or of an ID
+// above it, makes another. Repeats of one finding are told apart by their count.
+TEST_F(ReportTest, SarifFingerprintsSurviveMovedLinesAndEditedWordsButNotAnotherId) {
+  const std::vector<std::string> faults = {"V\t0E11\tNorthwind",
+                                           "D\t0046\tArray controller",
+                                           "D\t0040\tEthernet adapter",
+                                           "D\t004f\tSCSI controller",
+                                           "O\t0E11\tNorthwind",
+                                           "S\t4091\tArray",
+                                           "S\t4091\tArray, again",
+                                           "S\t4091\tArray, thrice",
+                                           "Q unknown words",
+                                           "X\t0000cd34\tcode",
+                                           "R\t01\tA0",
+                                           "R\t01 A0"};
+  const std::vector<std::string> expected = {
+      "order/device/0E11/0040:1",
+      "layout/device/0E11/004f:1",
+      "duplicate/subsystem/0E11/004F/0E11/4091:1",
+      "duplicate/subsystem/0E11/004F/0E11/4091:2",
+      "unknown/0E11/004F/0E11/4091/--:1",
+      "layout/xcode/0000cd34:1",
+      "layout/revision/0E11/004F/0E11/4091/01:1",
+      "duplicate/revision/0E11/004F/0E11/4091/01:1",
+  };
+  std::vector<std::string> moved = {"; a comment", "", "V\t0001\tAnother vendor",
+                                    "D\t0001\tIts device"};
+  moved.insert(moved.end(), faults.begin(), faults.end());
+  // The words after the second TAB, and the whole of the unknown line.
+  std::vector<std::string> edited = faults;
+  for (std::string& line : edited) {
+    const size_t text = line.find('\t', 2);
+    if (text != std::string::npos) line.replace(text + 1, std::string::npos, "other words");
+  }
+  edited[8] = "Q other words";
+  struct Case {
+    std::string_view what;
+    std::vector<std::string> lines;
+    std::vector<std::string> fingerprints;
+  };
+  std::vector<Case> cases = {
+      {"as it is", faults, expected},
+      {"with lines before", moved, expected},
+      {"with its words edited", edited, expected},
+  };
+  std::vector<std::string> another_id = faults;
+  another_id[3] = "D\t004e\tSCSI controller";
+  std::vector<std::string> changed = expected;
+  changed[1] = "layout/device/0E11/004e:1";
+  for (const size_t i : {2, 3, 4, 6, 7}) changed[i].replace(changed[i].find("004F"), 4, "004E");
+  cases.push_back({"with the ID of its fault changed", another_id, changed});
+  std::vector<std::string> another_vendor = faults;
+  another_vendor[0] = "V\t0E12\tNorthwind";
+  std::vector<std::string> moved_vendor = expected;
+  for (const size_t i : {0, 1, 2, 3, 4, 6, 7}) {
+    moved_vendor[i].replace(moved_vendor[i].find("0E11"), 4, "0E12");
+  }
+  cases.push_back({"with the vendor's ID changed", another_vendor, moved_vendor});
+  for (const Case& c : cases) {
+    OnBothPaths([&] {
+      platform_ = MemoryPlatform();
+      std::string database;
+      for (const std::string& line : c.lines) database += line + "\r\n";
+      platform_.files["db.txt"] = database;
+      EXPECT_EQ(RunFiles({"db.txt"}, InForm("sarif")), kStatusDone);
+      EXPECT_EQ(Fingerprints(platform_.output), c.fingerprints) << c.what;
+    });
+  }
+}
+
+// The counts of a database's fingerprints: a key met again counts on, a FILE named again counts
+// anew, and a key first met after the table holds its most keys counts no further.
+TEST_F(ReportTest, SarifFingerprintsCountRepeatsOfTheKeysTheirTableHolds) {
+  // Each vendor's unknown line is a key of its own.
+  std::string database;
+  const auto vendor = [](size_t id) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string line = "V\t0000\tv\r\n";
+    for (size_t digit = 0; digit < 4; ++digit) line[5 - digit] = kDigits[(id >> (4 * digit)) & 15];
+    return line;
+  };
+  for (size_t id = 1; id <= SarifForm::kFingerprintKeys - 1; ++id) database += vendor(id) + "Q\r\n";
+  // The table's last key, then two keys it has no room for, each twice.
+  const size_t last = SarifForm::kFingerprintKeys;
+  database += vendor(last) + "Q\r\n" + vendor(last + 1) + "Q\r\nQ\r\n";
+  // A key it holds, met again after the vendor comes back out of order.
+  database += vendor(1) + "Q\r\n";
+  OnBothPaths([&] {
+    platform_.files["db.txt"] = database;
+    EXPECT_EQ(RunFiles({"db.txt", "db.txt"}, InForm("sarif")), kStatusDone);
+    const std::vector<std::string> fingerprints = Fingerprints(platform_.output);
+    ASSERT_EQ(fingerprints.size(), 2 * (last + 4));
+    for (size_t run = 0; run < 2; ++run) {
+      const auto* of = fingerprints.data() + run * (last + 4);
+      EXPECT_EQ(of[0], "unknown/0001/----/----/----/--:1");
+      EXPECT_EQ(of[last - 1], "unknown/" + vendor(last).substr(2, 4) + "/----/----/----/--:1");
+      EXPECT_EQ(of[last], "unknown/" + vendor(last + 1).substr(2, 4) + "/----/----/----/--:1");
+      EXPECT_EQ(of[last + 1], of[last]);
+      EXPECT_EQ(of[last + 2], "order/vendor/0001:1");
+      EXPECT_EQ(of[last + 3], "unknown/0001/----/----/----/--:2");
+    }
+  });
+}
+
+// A name as the URI of its artifact: a relative name a relative reference, an absolute one a file
+// URI with an empty authority whatever slashes it opens with, each byte but the unreserved ones
+// and "/" as %HH, the first 1024 bytes of the name.
+TEST(SarifUriTest, RelativeNamesStayRelativeAndAbsoluteOnesAreFileUris) {
+  const std::pair<std::string, std::string> names[] = {
+      {"QUARVEL.TXT", "QUARVEL.TXT"},
+      {"data/QUARVEL.TXT", "data/QUARVEL.TXT"},
+      {"./a b.txt", "./a%20b.txt"},
+      {"a:b/c", "a%3Ab/c"},
+      {"(standard input)", "%28standard%20input%29"},
+      {"staged/QUARVEL.TXT", "staged/QUARVEL.TXT"},
+      {"/srv/pci/QUARVEL.TXT", "file:///srv/pci/QUARVEL.TXT"},
+      {"/", "file:///"},
+      {"//srv/x", "file:///%2Fsrv/x"},
+      {"///x", "file:///%2F%2Fx"},
+      {"//evil.example/x", "file:///%2Fevil.example/x"},
+      {"/a b/%/\xC3\xA9/\x01\x7F\xFF", "file:///a%20b/%25/%C3%A9/%01%7F%FF"},
+      {"/?#[]@!$&'()*+,;=:", "file:///%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D%3A"},
+      {"-._~AZaz09", "-._~AZaz09"},
+      {"/" + std::string(1100, 'n'), "file:///" + std::string(1023, 'n')},
+      {std::string(1100, '%'),
+       [] {
+         std::string uri;
+         for (int i = 0; i < 1024; ++i) uri += "%25";
+         return uri;
+       }()},
+  };
+  for (const auto& [name, uri] : names) {
+    char out[kUriRoom];
+    const size_t size = UriReference(name, out);
+    EXPECT_EQ(std::string(out, size), uri) << name.substr(0, 20);
+    // No reference that names a host: neither a network-path reference nor a file URI with an
+    // authority.
+    EXPECT_NE(std::string_view(out, size).substr(0, 2), "//") << name.substr(0, 20);
+    if (uri.starts_with("file:")) {
+      EXPECT_EQ(std::string_view(out, size).substr(0, 8), "file:///");
+    }
+  }
+}
+
+// The log names an absolute FILE and an absolute label by their file URIs, on both paths.
+TEST_F(ReportTest, SarifLogNamesAbsoluteNamesByFileUris) {
+  OnBothPaths([&] {
+    platform_.files["/srv/pci/QUARVEL.TXT"] = DosLines({"Q"});
+    platform_.standard_input = DosLines({"Q"});
+    RunOptions options = InForm("sarif");
+    options.label = "//evil.example/x";
+    EXPECT_EQ(RunFiles({"/srv/pci/QUARVEL.TXT", "-"}, options), kStatusDone);
+    const std::string& log = platform_.output;
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"file:///srv/pci/QUARVEL.TXT\",\"index\":0}"), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "\"uri\":\"file:///%2Fevil.example/x\",\"index\":1}"), 2u) << log;
+    EXPECT_NE(log.find("],\"artifacts\":[\n{\"location\":{\"uri\":\"file:///srv/pci/QUARVEL.TXT\"},"
+                       "\"length\":3}\n,{\"location\":{\"uri\":\"file:///%2Fevil.example/x\"},"
+                       "\"length\":3}\n]"),
+              std::string::npos);
+    // A note names it as it was given.
+    EXPECT_NE(log.find("\"text\":\"//evil.example/x holds no entry line.\""), std::string::npos);
+  });
 }
 
 // A database of random lines made of the bytes that matter to the format, the columns and the
@@ -686,16 +1023,24 @@ uint64_t* NoSmallBlocks(size_t count) {
   return count < 64 ? nullptr : NewZeroedWords(count);
 }
 
-// The memory the log keeps for the run cannot be had: the run fails as its output does.
+// Gives every block but the log's table of fingerprints.
+uint64_t* NoTableOfFingerprints(size_t count) {
+  return count == SarifForm::kFingerprintTableWords ? nullptr : NewZeroedWords(count);
+}
+
+// The memory the log keeps for the run, its records or its table of fingerprints, cannot be had:
+// the run fails as its output does.
 TEST_F(ReportTest, SarifLogWithoutItsMemoryFailsAsTheOutput) {
-  for (const CodePath path : {CodePath::Fast, CodePath::Plain}) {
-    platform_ = MemoryPlatform();
-    Database(DosLines({"Q"}));
-    EXPECT_EQ(CheckDatabases(platform_, InForm("sarif"), {}, {{}, path, NoSmallBlocks}),
-              kStatusIoFailure);
-    EXPECT_EQ(platform_.output, "");
-    EXPECT_EQ(platform_.errors, "zavtok: standard output: ENOMEM\n");
-    EXPECT_EQ(platform_.open_handles, 0);
+  for (const WordSource words : {NoSmallBlocks, NoTableOfFingerprints}) {
+    for (const CodePath path : {CodePath::Fast, CodePath::Plain}) {
+      platform_ = MemoryPlatform();
+      Database(DosLines({"Q"}));
+      EXPECT_EQ(CheckDatabases(platform_, InForm("sarif"), {}, {{}, path, words}),
+                kStatusIoFailure);
+      EXPECT_EQ(platform_.output, "");
+      EXPECT_EQ(platform_.errors, "zavtok: standard output: ENOMEM\n");
+      EXPECT_EQ(platform_.open_handles, 0);
+    }
   }
 }
 

@@ -346,26 +346,51 @@ std::string RandomDatabase(std::mt19937& random) {
 
 // Validates each log named on the command line against the schema named first, with the
 // validator the schema names (Draft 2020-12), and checks that every byte is printable ASCII or a
-// line end. Prints the number of logs.
+// line end; then what code scanning reads of each result: a region of one line with its end past
+// its start, a fingerprint of the log's own, a link in its message to each related location by
+// its id, and no URI that names a host. Prints the number of logs.
 constexpr char kValidateSarif[] =
-    "import json, sys, jsonschema\n"
+    "import json, re, sys, urllib.parse, jsonschema\n"
     "schema = json.load(open(sys.argv[1]))\n"
     "validator_class = jsonschema.validators.validator_for(schema)\n"
     "validator = validator_class(schema, format_checker=validator_class.FORMAT_CHECKER)\n"
+    "def regions(value):\n"
+    "    if isinstance(value, dict):\n"
+    "        for key, item in value.items():\n"
+    "            if key in ('region', 'deletedRegion'): yield item\n"
+    "            else: yield from regions(item)\n"
+    "    elif isinstance(value, list):\n"
+    "        for item in value: yield from regions(item)\n"
+    "def uris(value):\n"
+    "    if isinstance(value, dict):\n"
+    "        for key, item in value.items():\n"
+    "            if key == 'uri': yield item\n"
+    "            else: yield from uris(item)\n"
+    "    elif isinstance(value, list):\n"
+    "        for item in value: yield from uris(item)\n"
     "for path in sys.argv[2:]:\n"
     "    data = open(path, 'rb').read()\n"
     "    assert all(32 <= b < 127 or b == 10 for b in data), path + ': a byte not printable'\n"
     "    log = json.loads(data.decode('ascii'))\n"
     "    errors = [e.message for e in validator.iter_errors(log)]\n"
     "    assert not errors, path + ': ' + '; '.join(errors[:5])\n"
+    "    run = log['runs'][0]\n"
+    "    assert run['columnKind'] == 'unicodeCodePoints', path\n"
+    "    for result in run['results']:\n"
+    "        where = path + ': ' + json.dumps(result)[:300]\n"
+    "        for region in regions(result):\n"
+    "            assert region['endLine'] == region['startLine'], where\n"
+    "            assert region['endColumn'] > region['startColumn'] >= 1, where\n"
+    "        assert re.fullmatch(r'(?s)[a-z0-9-]+(/.*)?:[1-9][0-9]*',\n"
+    "                            result['partialFingerprints']['zavtok/v1']), where\n"
+    "        links = sorted(int(n) for n in re.findall(r'\\[line [0-9]+\\]\\(([0-9]+)\\)',\n"
+    "                                                  result['message']['text']))\n"
+    "        assert links == sorted(r['id'] for r in result.get('relatedLocations', [])), where\n"
+    "    for uri in uris(log):\n"
+    "        parts = urllib.parse.urlsplit(uri)\n"
+    "        assert parts.netloc == '' and not uri.startswith('//'), path + ': ' + uri\n"
+    "        assert parts.scheme in ('', 'file'), path + ': ' + uri\n"
     "print(len(sys.argv) - 2)\n";
-
-// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory that
-// tests/e2e/get_sarif_tools.sh fills.
-std::string SarifTools() {
-  const char* tools = std::getenv("ZAVTOK_SARIF_TOOLS");
-  return tools != nullptr && *tools != '\0' ? tools : ZAVTOK_SARIF_TOOLS;
-}
 
 // A python3 that has jsonschema: the system's, with Debian's python3-jsonschema, or else PATH's.
 std::string PythonWithJsonSchema() {
@@ -376,27 +401,53 @@ std::string PythonWithJsonSchema() {
   return "";
 }
 
-// Every log of the sarif form is valid SARIF 2.1.0: on the sample, on a database of every fault
-// and every note, on several FILEs with a missing one and standard input, under labels (one that
-// begins with slashes), and on random
-// databases; then the SARIF Multitool checks SARIF's own rules on them.
-TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
-  const std::string tools = SarifTools();
+// Where the SARIF schema and the Multitool are: ZAVTOK_SARIF_TOOLS, or the build's directory,
+// where tests/e2e/get_sarif_tools.sh puts them now when they are not there yet. "" when they
+// cannot be had, and *why says why.
+std::string SarifTools(std::string* why) {
+  const char* named = std::getenv("ZAVTOK_SARIF_TOOLS");
+  const std::string tools = named != nullptr && *named != '\0' ? named : ZAVTOK_SARIF_TOOLS;
   const std::string schema = tools + "/sarif-2.1.0.json";
-  if (access(schema.c_str(), R_OK) != 0) {
-    GTEST_SKIP() << "no SARIF schema at " << schema
-                 << ": tests/e2e/get_sarif_tools.sh puts it there";
+  const std::string multitool = tools + "/Sarif.Multitool";
+  if (access(schema.c_str(), R_OK) == 0 && access(multitool.c_str(), X_OK) == 0) return tools;
+  const std::string script = std::string(ZAVTOK_SOURCE_DIR) + "/tests/e2e/get_sarif_tools.sh";
+  if (FindProgram("npm").empty()) {
+    *why = "no SARIF schema and Multitool at " + tools + ", and no npm to fetch them with " +
+           script + " (Debian's npm)";
+    return "";
   }
+  const Outcome fetched = RunTool("/bin/sh", "/", {script, tools});
+  if (fetched.status != 0) {
+    *why = script + " could not fetch the SARIF tools into " + tools + " (status " +
+           std::to_string(fetched.status) + "): " + fetched.errors;
+    return "";
+  }
+  return tools;
+}
+
+// Every log of the sarif form is valid SARIF 2.1.0 and gives code scanning what it reads: on the
+// sample, on a database of every fault and every note, under relative and absolute names and
+// labels (one that begins with slashes), on several FILEs with a missing one and standard input,
+// and on random databases; then the SARIF Multitool finds no error in any of them by SARIF's
+// rules and by GitHub's.
+TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
+  std::string why;
+  const std::string tools = SarifTools(&why);
+  if (tools.empty()) GTEST_SKIP() << why;
+  const std::string schema = tools + "/sarif-2.1.0.json";
   const std::string python = PythonWithJsonSchema();
   if (python.empty()) GTEST_SKIP() << "no python3 with jsonschema (Debian's python3-jsonschema)";
 
   ScratchDirectory scratch;
   scratch.Write("QUARVEL.TXT", ReadFile(ZAVTOK_SAMPLE));
-  scratch.Write("every fault.txt", "\xEF\xBB\xBF" +
-                                       DosLines({"V\t0002\tv", "V\t0001 x", "Q", "D\t0001\td",
-                                                 "D\t0001\td", "X\t0000abcd\tx"}) +
-                                       "A\nB\r\n" + std::string(300, 'x') + "\r\n\x1A tail");
+  scratch.Write("every fault.txt",
+                "\xEF\xBB\xBF" +
+                    DosLines({"V\t0002\tv", "V\t0001 x", "Q", "D\t0001\td", "D\t0001\td",
+                              "D 000a\td", "D\t0009\td", "X\t0000abcd\tx", "R\t0", "C\rD",
+                              "S\t1234\tSoci\xC3\xA9t\xC3\xA9"}) +
+                    "A\nB\r\n" + std::string(300, 'x') + "\r\n\x1A tail");
   scratch.Write("empty.txt", "");
+  const std::string absolute = scratch.path() + "/every fault.txt";
   std::vector<std::string> logs;
   const auto log = [&](std::vector<std::string> arguments, int status, Handle input) {
     const std::string name = "log" + std::to_string(logs.size()) + ".sarif";
@@ -409,6 +460,11 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
   log({"every fault.txt"}, 0, Path("/dev/null"));
   log({"QUARVEL.TXT", "missing.txt", "-", "empty.txt"}, 1, Path(scratch / "every fault.txt"));
   log({"--label=staged/QUARVEL.TXT", "-"}, 0, Path(scratch / "QUARVEL.TXT"));
+  log({scratch / "QUARVEL.TXT"}, 0, Path("/dev/null"));
+  log({absolute, "every fault.txt", "./QUARVEL.TXT", scratch / "missing.txt", absolute}, 1,
+      Path("/dev/null"));
+  log({"--label=//evil.example/x y", "-"}, 0, Path(scratch / "every fault.txt"));
+  const size_t fixed_logs = logs.size();
   std::mt19937 random(22);
   for (int i = 0; i < 40; ++i) {
     scratch.Write("random.txt", RandomDatabase(random));
@@ -428,24 +484,39 @@ TEST(FormsTest, SarifLogsValidateAgainstTheSchema) {
                          "{\"level\":\"error\",\"message\":{\"text\":\"missing.txt: No such file "
                          "or directory\"}"),
             std::string::npos);
+  // An absolute FILE is a file URI, and a relative one stays relative.
+  const std::string mixed = ReadFile(scratch / logs[5]);
+  EXPECT_NE(mixed.find("{\"location\":{\"uri\":\"file://" + scratch.path() +
+                       "/every%20fault.txt\"},\"length\":"),
+            std::string::npos)
+      << mixed.substr(mixed.find("\"artifacts\""));
+  EXPECT_NE(mixed.find("\n,{\"location\":{\"uri\":\"every%20fault.txt\"},\"length\":"),
+            std::string::npos);
 
-  const std::string multitool = tools + "/Sarif.Multitool";
-  if (access(multitool.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << "the schema holds; no SARIF Multitool at " << multitool << " for its rules";
-  }
-  std::vector<std::string> validate = {"validate", "-j", schema};
-  validate.insert(validate.end(), logs.begin(), logs.begin() + 5);
-  const Outcome checked = RunTool(multitool, scratch.path(), validate);
+  // The Multitool's own rules and GitHub's, on every log: no error, and no warning but the one
+  // that asks for a web page of the tool.
+  std::vector<std::string> validate = {"validate", "--rule-kind", "Sarif;Gh", "-j", schema};
+  validate.insert(validate.end(), logs.begin(), logs.end());
+  const Outcome checked = RunTool(tools + "/Sarif.Multitool", scratch.path(), validate);
   EXPECT_EQ(checked.status, 0) << checked.errors;
   EXPECT_NE(checked.output.find("Analysis completed successfully"), std::string::npos)
       << checked.output << checked.errors;
   EXPECT_EQ(checked.output.find(": error "), std::string::npos) << checked.output;
+  size_t warnings = 0;
+  for (const std::string& line : Lines(checked.output)) {
+    if (line.find(": warning ") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_NE(line.find(": warning SARIF2005: runs[0].tool.driver: "), std::string::npos) << line;
+  }
+  EXPECT_EQ(warnings, logs.size());
+  EXPECT_GE(fixed_logs, 7u);
 }
 
 // Reads each sarif log named on the command line, each followed by the name it was given in
-// hexadecimal, as RFC 3986 is read by python3's urllib: every URI of the log is a relative
-// reference with no scheme and no host, a path that reads back as the name. Prints each that is
-// not, and the number of URIs read.
+// hexadecimal, as RFC 3986 is read by python3's urllib: every URI of the log is, for a relative
+// name, a relative reference with no scheme, and for an absolute one a file URI, each with no
+// host and a path that begins with no "//" and reads back as the name. Prints each that is not,
+// and the number of URIs read.
 constexpr char kReadUris[] =
     "import json, sys, urllib.parse\n"
     "count = 0\n"
@@ -458,8 +529,9 @@ constexpr char kReadUris[] =
     "        count += 1\n"
     "        parts = urllib.parse.urlsplit(uri)\n"
     "        named = urllib.parse.unquote_to_bytes(parts.path)\n"
-    "        if parts.scheme or parts.netloc or parts.query or parts.fragment or \\\n"
-    "                named != bytes.fromhex(name):\n"
+    "        scheme = 'file' if named.startswith(b'/') else ''\n"
+    "        if parts.scheme != scheme or parts.netloc or parts.query or parts.fragment or \\\n"
+    "                parts.path.startswith('//') or named != bytes.fromhex(name):\n"
     "            print(path, uri, parts, named)\n"
     "print(count)\n";
 
@@ -474,8 +546,9 @@ std::string Hex(const std::string& bytes) {
 }
 
 // A name that begins with slashes, as a FILE (a valid path) or a label gives it, makes no URI that
-// names a host: the slashes after the first are %2F. Every other name reads back as itself too,
-// the bytes a URI gives a meaning of their own escaped.
+// names a host: an absolute name is a file URI, and the slashes of its leading run after the first
+// are %2F. Every other name reads back as itself too, the bytes a URI gives a meaning of their own
+// escaped.
 TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
   const std::string python = FindProgram("python3");
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
@@ -486,11 +559,11 @@ TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
     std::string uri;
   };
   const Case cases[] = {
-      {"//evil.example/x", "/%2Fevil.example/x"},
-      {"///x", "/%2F%2Fx"},
-      {"//", "/%2F"},
-      {"/", "/"},
-      {"/srv//x", "/srv//x"},
+      {"//evil.example/x", "file:///%2Fevil.example/x"},
+      {"///x", "file:///%2F%2Fx"},
+      {"//", "file:///%2F"},
+      {"/", "file:///"},
+      {"/srv//x", "file:///srv//x"},
       {"x//y", "x//y"},
       {"./x", "./x"},
       {"a:b/c", "a%3Ab/c"},
@@ -519,7 +592,7 @@ TEST(FormsTest, SarifUriNamesNoHostAndReadsBackAsTheName) {
   const std::string file = "/" + scratch / "x.txt";
   const Outcome run = RunZavtok(scratch.path(), {"--format=sarif", "--", file}, "file.sarif");
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(ReadFile(scratch / "file.sarif").find("\"uri\":\"/%2F"), std::string::npos);
+  EXPECT_NE(ReadFile(scratch / "file.sarif").find("\"uri\":\"file:///%2F"), std::string::npos);
   arguments.insert(arguments.end(), {"file.sarif", Hex(file)});
   const Outcome read = RunTool(python, scratch.path(), arguments);
   EXPECT_EQ(read.status, 0) << read.errors;

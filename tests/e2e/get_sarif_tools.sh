@@ -1,6 +1,7 @@
 #!/bin/sh
 # Puts the SARIF 2.1.0 JSON schema and the SARIF Multitool into DIRECTORY, where the tests of the
-# sarif form look for them (build/default/sarif-tools unless ZAVTOK_SARIF_TOOLS names another):
+# sarif form look for them (build/default/sarif-tools unless ZAVTOK_SARIF_TOOLS names another);
+# the test runs it itself when they are not there:
 #
 #   tests/e2e/get_sarif_tools.sh DIRECTORY
 #
@@ -19,5 +20,9 @@ tar -xzf "$work"/microsoft-sarif-multitool-linux-$version.tgz -C "$work" \
   package/sarif-2.1.0.json package/Sarif.Multitool
 echo "$schema_sha256  $work/package/sarif-2.1.0.json" | sha256sum -c --quiet
 mkdir -p "$directory"
-install -m 644 "$work/package/sarif-2.1.0.json" "$directory/sarif-2.1.0.json"
-install -m 755 "$work/package/Sarif.Multitool" "$directory/Sarif.Multitool"
+# Each tool takes its place whole, the schema last, so that a fetch cut short leaves none half
+# written and the tests, which look for the schema first, fetch again.
+install -m 755 "$work/package/Sarif.Multitool" "$directory/.Sarif.Multitool.$$"
+mv -f "$directory/.Sarif.Multitool.$$" "$directory/Sarif.Multitool"
+install -m 644 "$work/package/sarif-2.1.0.json" "$directory/.sarif-2.1.0.json.$$"
+mv -f "$directory/.sarif-2.1.0.json.$$" "$directory/sarif-2.1.0.json"

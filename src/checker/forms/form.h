@@ -66,9 +66,10 @@ struct Diagnostic {
   // Layout and Unknown: the line as delivered, of which the echo is the first kEchoLength bytes.
   // OutOfOrder and Duplicate: the ID field exactly as the line holds it.
   std::string_view text;
-  // OutOfOrder and Duplicate: the last ID of every level by Level, as its key (-1 for none), as
-  // they stood before the line changed any; the form shows those above the kind's own. The
-  // kind's own level holds the key of its width (2 digits for a revision).
+  // The last ID of every level by Level, as its key (-1 for none), as they stood before the line
+  // changed any, each level's key of its own width (2 digits for a revision). An order or
+  // duplicate message shows those above the kind's own; the forms that name what a finding is
+  // read them for every finding.
   const IdKey* levels;
   // The byte of the line it is about, counting from 1: for Layout the first that departs from the
   // layout, or the one just past the line's end when the line ends first; the ID field's first,

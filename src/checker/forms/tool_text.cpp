@@ -198,16 +198,23 @@ size_t ShownName(std::string_view name, NameByteForm form, char* out) {
 
 size_t UriReference(std::string_view name, char* out) {
   size_t used = 0;
-  // A reference that begins with two slashes names a host, then a path: the slashes of a name's
-  // leading run but its first are written %2F, which reads back as the same name and holds no
-  // authority that the name did not mean.
+  // An absolute name is the path of a file URI, after its empty authority.
+  if (!name.empty() && name[0] == '/') {
+    std::memcpy(out, kFileUriStart.data(), kFileUriStart.size());
+    used = kFileUriStart.size();
+  }
+  // A path that begins with two slashes reads as a host, then a path, in a relative reference,
+  // and, after a file URI's empty authority, to some readers as a share's host: the slashes of a
+  // name's leading run but its first are written %2F, which reads back as the same name and holds
+  // no authority that the name did not mean.
   bool leading_slashes = true;
+  bool first = true;
   for (const char c : name.substr(0, kLongestShownName)) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool past_first = used > 0;
     leading_slashes = leading_slashes && byte == '/';
     const NameByte shown =
-        leading_slashes && past_first ? Escaped(byte, '%', "0123456789ABCDEF") : UriByte(byte);
+        leading_slashes && !first ? Escaped(byte, '%', "0123456789ABCDEF") : UriByte(byte);
+    first = false;
     std::memcpy(out + used, shown.bytes, shown.size);
     used += shown.size;
   }

@@ -68,14 +68,18 @@ NameByte UriByte(unsigned char byte);
 // fit. Answers the bytes put into `out`.
 size_t ShownName(std::string_view name, NameByteForm form, char* out);
 
-// The most bytes of a name that UriReference writes: every byte of its first kLongestShownName
-// as %HH.
-inline constexpr size_t kUriRoom = 3 * kLongestShownName;
+// What opens the URI of an absolute name: a file URI with an empty authority, its path the name.
+inline constexpr std::string_view kFileUriStart = "file://";
 
-// The first kLongestShownName bytes of `name` as a URI reference: each as UriByte writes it, but
-// the slashes of a leading run after its first as %2F, so that no reference begins with two
-// slashes and names a host ("//srv/x" is "/%2Fsrv/x"). Answers the bytes put into `out`, at most
-// kUriRoom.
+// The most bytes of a name that UriReference writes: the file URI's opening and every byte of its
+// first kLongestShownName as %HH.
+inline constexpr size_t kUriRoom = kFileUriStart.size() + 3 * kLongestShownName;
+
+// The first kLongestShownName bytes of `name` as a URI reference, each as UriByte writes it: a
+// relative name as a relative reference, an absolute one (its first byte "/") after
+// kFileUriStart; and the slashes of a leading run after its first as %2F, so that no run of
+// slashes at its start reads as an authority ("//srv/x" is "file:///%2Fsrv/x"). Answers the bytes
+// put into `out`, at most kUriRoom.
 size_t UriReference(std::string_view name, char* out);
 
 // The most bytes a JSON string of a name of `size` bytes takes, its quotes included.
